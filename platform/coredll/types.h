@@ -56,7 +56,7 @@ using HGLOBAL = HGLOBAL__*;
 using HMENU = HMENU__*;
 using HANDLE = void*;
 
-constexpr HANDLE INVALID_HANDLE_VALUE = reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(-1));
+inline const HANDLE INVALID_HANDLE_VALUE = reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(-1));
 
 struct POINT {
   LONG x;
