@@ -20,8 +20,9 @@ constexpr DWORD DLL_PROCESS_ATTACH = 1;
 constexpr DWORD DLL_THREAD_ATTACH = 2;
 constexpr DWORD DLL_THREAD_DETACH = 3;
 
-// An exported procedure; the caller casts it to the procedure's real type.
-using FARPROC = LRESULT (*)();
+// An exported procedure of any type: the module casts its procedures to it, the caller
+// casts it back to the procedure's real type.
+using FARPROC = void (*)();
 // The load and unload entry: called with DLL_PROCESS_ATTACH after loading (FALSE refuses
 // the load) and with DLL_PROCESS_DETACH before unloading.
 using DllEntryProc = BOOL (*)(HINSTANCE instance, DWORD reason, LPVOID reserved);
@@ -58,8 +59,8 @@ FARPROC GetProcAddressW(HMODULE module, LPCWSTR ordinal);
 DWORD GetModuleFileNameW(HMODULE module, LPWSTR buffer, DWORD capacity);
 
 // Makes a definition linked into the program usable as a module: the handle works with
-// the resource functions and GetProcAddressW. The entry is not run, and the same
-// definition always gives the same handle.
+// the resource functions and GetProcAddressW. The entry is not run, FreeLibrary leaves it
+// registered, and the same definition always gives the same handle.
 HINSTANCE RegisterStaticModule(const DeviceModuleDefinition* definition);
 // The definition behind a module handle, or null when the handle is not a known module.
 const DeviceModuleDefinition* GetModuleDefinition(HMODULE module);
