@@ -9,8 +9,16 @@ constexpr UINT CP_UTF8 = 65001;
 
 // Two-call protocol: with wideCount 0 returns the size needed (terminator included when
 // byteCount is -1); otherwise converts and returns the characters written, or 0 when the
-// buffer is too small (nothing beyond wideCount is written).
+// buffer is too small (nothing is written then). Flags are accepted and ignored; an
+// unknown code page, a null text or a byteCount of 0 or below -1 answers 0.
+// Malformed UTF-8 becomes U+FFFD.
 int MultiByteToWideChar(UINT codePage, DWORD flags, const char* bytes, int byteCount, WCHAR* wide, int wideCount);
-// The reverse; characters the code page cannot hold become '?'.
+// The reverse; characters the code page cannot hold become defaultChar (or '?') and set
+// *usedDefaultChar. With CP_UTF8 both of these must be null, as on the device.
 int WideCharToMultiByte(UINT codePage, DWORD flags, const WCHAR* wide, int wideCount, char* bytes, int byteCount,
                         const char* defaultChar, BOOL* usedDefaultChar);
+
+// One character of the default code page: the wide character of a byte, and the byte of a
+// wide character (false when the code page has none for it).
+WCHAR DecodeAnsiByte(char byte);
+bool EncodeAnsiChar(WCHAR c, char* byte);

@@ -20,10 +20,14 @@ WCHAR* _wcsupr(WCHAR* text);
 // Alphabetic in any script (Unicode letter categories), as the device's iswalpha.
 bool iswalpha(WCHAR c);
 
-// Formats wide text. Conversions: %s (wide text), %S (8-bit text), %d %i %u %x %X %c %%,
-// flags - + 0 and blank, width and precision (also *), %f %e %g for doubles, %l and %h size
-// prefixes accepted. Returns the number of characters written without the terminator;
-// the output is cut at capacity - 1 characters and always terminated (capacity > 0).
+// Formats wide text. Conversions: %s (wide text), %S (8-bit text, default code page),
+// %d %i %u %x %X %c %%, flags - + 0 and blank, width and precision (also *), %f %e %g
+// (and upper case) for doubles, always with a decimal point whatever the process locale.
+// %C is a character of the other width. Size prefixes: h (16 bits; with s and c 8-bit
+// text), l (32 bits, as on the device; with s and c wide text) and ll (64 bits). A null
+// text prints "(null)"; an unknown conversion is copied as it stands.
+// Returns the number of characters written without the terminator; the output is cut at
+// capacity - 1 characters and always terminated (capacity 0 writes nothing).
 int wvnsprintfW(WCHAR* buffer, std::size_t capacity, const WCHAR* format, va_list arguments);
 int wnsprintfW(WCHAR* buffer, std::size_t capacity, const WCHAR* format, ...);
 
@@ -33,7 +37,8 @@ int wsprintfW(WCHAR (&buffer)[N], const WCHAR* format, Args... arguments) {
   return wnsprintfW(buffer, N, format, arguments...);
 }
 
-// 8-bit formatting in the C locale: %s takes 8-bit text; otherwise as wnsprintfW.
+// 8-bit formatting in the C locale: %s takes 8-bit text and %S wide text (converted with
+// the default code page, '?' for what it cannot hold); otherwise as wnsprintfW.
 int vnsprintfA(char* buffer, std::size_t capacity, const char* format, va_list arguments);
 int nsprintfA(char* buffer, std::size_t capacity, const char* format, ...);
 

@@ -20,6 +20,12 @@ constexpr BYTE AC_LINE_ONLINE = 1;
 constexpr BYTE AC_LINE_UNKNOWN = 0xFF;
 constexpr BYTE BATTERY_PERCENTAGE_UNKNOWN = 0xFF;
 constexpr DWORD BATTERY_LIFE_UNKNOWN = 0xFFFFFFFF;
+constexpr BYTE BATTERY_FLAG_HIGH = 0x01;
+constexpr BYTE BATTERY_FLAG_LOW = 0x02;
+constexpr BYTE BATTERY_FLAG_CRITICAL = 0x04;
+constexpr BYTE BATTERY_FLAG_CHARGING = 0x08;
+constexpr BYTE BATTERY_FLAG_NO_BATTERY = 0x80;
+constexpr BYTE BATTERY_FLAG_UNKNOWN = 0xFF;
 
 struct SYSTEM_POWER_STATUS_EX {
   BYTE ACLineStatus;
@@ -48,14 +54,19 @@ struct MEMORYSTATUS {
 };
 
 void GetLocalTime(SYSTEMTIME* time);
-// The battery from /sys/class/power_supply; a machine without a battery reports AC line 1.
+// The batteries from /sys/class/power_supply (device batteries such as a mouse's are left
+// out): charge in percent, and while discharging the seconds left from energy and power or
+// charge and current. The AC line is online when a "Mains" supply is; with no such supply
+// it follows the battery status. A machine without a battery reports AC line 1 and an
+// unknown charge. Every reading is fresh, so update is not needed.
 BOOL GetSystemPowerStatusEx(SYSTEM_POWER_STATUS_EX* status, BOOL update);
-// Memory load from /proc/meminfo (MemTotal, MemAvailable).
+// Memory load in percent from /proc/meminfo (MemTotal, MemAvailable), sizes in bytes cut
+// to 32 bits; the process's virtual space has no 32-bit limit here and reads 0.
 void GlobalMemoryStatus(MEMORYSTATUS* status);
 
 // Fixed values for tests; a null pointer returns to the real reading.
 void OverrideLocalTime(const SYSTEMTIME* time);
-// succeeded FALSE makes GetSystemPowerStatusEx fail.
+// succeeded FALSE makes GetSystemPowerStatusEx fail (status may then be null).
 void OverridePowerStatus(const SYSTEM_POWER_STATUS_EX* status, BOOL succeeded = TRUE);
 void OverrideMemoryStatus(const MEMORYSTATUS* status);
 // Where the power-supply and meminfo readers look (tests point them at a fixture tree).

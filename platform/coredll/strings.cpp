@@ -1,0 +1,375 @@
+#include "strings.h"
+
+#include <QChar>
+
+#include <algorithm>
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <type_traits>
+
+#include <locale.h>
+
+#include "codepage.h"
+
+std::size_t wcslen(const WCHAR* text) {
+  const WCHAR* end = text;
+  while (*end != 0) ++end;
+  return static_cast<std::size_t>(end - text);
+}
+
+WCHAR* wcscpy(WCHAR* destination, const WCHAR* source) {
+  WCHAR* out = destination;
+  while ((*out++ = *source++) != 0) {
+  }
+  return destination;
+}
+
+WCHAR* wcsncpy(WCHAR* destination, const WCHAR* source, std::size_t count) {
+  std::size_t i = 0;
+  for (; i < count && source[i] != 0; ++i) destination[i] = source[i];
+  for (; i < count; ++i) destination[i] = 0;
+  return destination;
+}
+
+WCHAR* wcscat(WCHAR* destination, const WCHAR* source) {
+  wcscpy(destination + wcslen(destination), source);
+  return destination;
+}
+
+int wcscmp(const WCHAR* a, const WCHAR* b) {
+  while (*a != 0 && *a == *b) {
+    ++a;
+    ++b;
+  }
+  return static_cast<int>(*a) - static_cast<int>(*b);
+}
+
+const WCHAR* wcsstr(const WCHAR* text, const WCHAR* pattern) {
+  if (*pattern == 0) return text;
+  for (; *text != 0; ++text) {
+    std::size_t i = 0;
+    while (pattern[i] != 0 && text[i] == pattern[i]) ++i;
+    if (pattern[i] == 0) return text;
+  }
+  return nullptr;
+}
+
+WCHAR* wcsstr(WCHAR* text, const WCHAR* pattern) {
+  return const_cast<WCHAR*>(wcsstr(static_cast<const WCHAR*>(text), pattern));
+}
+
+WCHAR* _wcsupr(WCHAR* text) {
+  for (WCHAR* c = text; *c != 0; ++c) {
+    // Simple one-to-one case mapping only, so the text keeps its length.
+    const char32_t upper = QChar::toUpper(static_cast<char32_t>(*c));
+    if (upper <= 0xFFFF) *c = static_cast<WCHAR>(upper);
+  }
+  return text;
+}
+
+bool iswalpha(WCHAR c) { return QChar(c).isLetter(); }
+
+namespace {
+
+// Output bounded by the caller's capacity: what lies past capacity - 1 is dropped.
+template <typename Char>
+struct TextSink {
+  Char* buffer;
+  std::size_t capacity;
+  std::size_t length;
+
+  void Put(Char c) {
+    if (length + 1 < capacity) buffer[length++] = c;
+  }
+  void Repeat(Char c, int count) {
+    for (; count > 0 && length + 1 < capacity; --count) buffer[length++] = c;
+  }
+};
+
+// One parsed conversion: %[flags][width][.precision][size]type.
+struct Conversion {
+  bool left = false;
+  bool plus = false;
+  bool blank = false;
+  bool zero = false;
+  int width = 0;
+  int precision = -1;  // none given
+  char size = 0;       // 'h', 'l', 'q' (ll) or none
+  char type = 0;
+};
+
+// Widths and precisions beyond these are cut to them: no field can be longer than the
+// buffers involved, and the parse cannot overflow.
+constexpr int kMaxFieldWidth = 1 << 20;
+constexpr int kMaxFloatPrecision = 100;
+
+// Reads a decimal field of the format, cut to kMaxFieldWidth.
+template <typename Char>
+int ReadCount(const Char*& cursor) {
+  int value = 0;
+  while (*cursor >= '0' && *cursor <= '9') {
+    value = std::min(value * 10 + (*cursor - '0'), kMaxFieldWidth);
+    ++cursor;
+  }
+  return value;
+}
+
+// Converts one character of either width to the output's width (default code page).
+template <typename Char, typename Source>
+Char ConvertChar(Source c) {
+  if constexpr (std::is_same_v<Char, Source>) {
+    return c;
+  } else if constexpr (std::is_same_v<Char, WCHAR>) {
+    return DecodeAnsiByte(c);
+  } else {
+    char byte;
+    return EncodeAnsiChar(c, &byte) ? byte : '?';
+  }
+}
+
+// Writes sign, zeros and the body (body length characters from put) padded to the width.
+template <typename Char, typename PutBody>
+void PutField(TextSink<Char>& out, const Conversion& c, char sign, int zeros, int bodyLength, PutBody put) {
+  const int length = (sign != 0 ? 1 : 0) + zeros + bodyLength;
+  const int padding = c.width > length ? c.width - length : 0;
+  if (!c.left) out.Repeat(' ', padding);
+  if (sign != 0) out.Put(sign);
+  out.Repeat('0', zeros);
+  put();
+  if (c.left) out.Repeat(' ', padding);
+}
+
+template <typename Char>
+void PutAscii(TextSink<Char>& out, const Conversion& c, char sign, int zeros, const char* text, int length) {
+  PutField(out, c, sign, zeros, length, [&] {
+    for (int i = 0; i < length; ++i) out.Put(static_cast<Char>(text[i]));
+  });
+}
+
+// Zeros that fill the width when the 0 flag asks for it.
+int WidthZeros(const Conversion& c, char sign, int bodyLength) {
+  if (!c.zero || c.left) return 0;
+  const int rest = c.width - (sign != 0 ? 1 : 0) - bodyLength;
+  return rest > 0 ? rest : 0;
+}
+
+char SignOf(const Conversion& c, bool negative) {
+  if (negative) return '-';
+  if (c.plus) return '+';
+  return c.blank ? ' ' : 0;
+}
+
+template <typename Char>
+void PutInteger(TextSink<Char>& out, const Conversion& c, unsigned long long magnitude, bool negative) {
+  const bool hex = c.type == 'x' || c.type == 'X';
+  const char* digitSet = c.type == 'X' ? "0123456789ABCDEF" : "0123456789abcdef";
+  const unsigned base = hex ? 16 : 10;
+  char digits[24];
+  int count = 0;
+  for (unsigned long long v = magnitude; v != 0; v /= base) digits[count++] = digitSet[v % base];
+  if (count == 0 && c.precision != 0) digits[count++] = '0';
+  char text[24];
+  for (int i = 0; i < count; ++i) text[i] = digits[count - 1 - i];
+  const char sign = hex || c.type == 'u' ? 0 : SignOf(c, negative);
+  int zeros = c.precision > count ? c.precision - count : 0;
+  if (c.precision < 0) zeros = WidthZeros(c, sign, count);
+  PutAscii(out, c, sign, zeros, text, count);
+}
+
+template <typename Char>
+void PutDouble(TextSink<Char>& out, const Conversion& c, double value) {
+  const int precision = c.precision < 0 ? 6 : std::min(c.precision, kMaxFloatPrecision);
+  const char lower = static_cast<char>(c.type | 0x20);
+  const std::chars_format format = lower == 'f'   ? std::chars_format::fixed
+                                   : lower == 'e' ? std::chars_format::scientific
+                                                  : std::chars_format::general;
+  // Large enough for the longest fixed form of a double at kMaxFloatPrecision.
+  char text[512];
+  const auto result = std::to_chars(text, text + sizeof text, std::fabs(value), format, precision);
+  const int length = result.ec == std::errc() ? static_cast<int>(result.ptr - text) : 0;
+  if (c.type != lower) {
+    for (int i = 0; i < length; ++i) {
+      if (text[i] >= 'a' && text[i] <= 'z') text[i] = static_cast<char>(text[i] - 0x20);
+    }
+  }
+  const char sign = SignOf(c, std::signbit(value));
+  const int zeros = std::isfinite(value) ? WidthZeros(c, sign, length) : 0;
+  PutAscii(out, c, sign, zeros, text, length);
+}
+
+template <typename Char, typename Source>
+void PutText(TextSink<Char>& out, const Conversion& c, const Source* text) {
+  static constexpr Source kNull[] = {'(', 'n', 'u', 'l', 'l', ')', 0};
+  if (text == nullptr) text = kNull;
+  int length = 0;
+  while ((c.precision < 0 || length < c.precision) && text[length] != 0) ++length;
+  PutField(out, c, 0, 0, length, [&] {
+    for (int i = 0; i < length; ++i) out.Put(ConvertChar<Char>(text[i]));
+  });
+}
+
+// Whether a %s/%c/%S/%C conversion takes wide text: the lower-case forms take text of the
+// output's width, the upper-case forms the other width; h and l choose explicitly.
+template <typename Char>
+bool TakesWideText(const Conversion& c) {
+  if (c.size == 'l') return true;
+  if (c.size == 'h') return false;
+  const bool sameWidth = c.type == 's' || c.type == 'c';
+  return sameWidth == std::is_same_v<Char, WCHAR>;
+}
+
+template <typename Char>
+int FormatText(Char* buffer, std::size_t capacity, const Char* format, va_list arguments) {
+  static constexpr Char kEmpty[1] = {0};
+  TextSink<Char> out{buffer, buffer != nullptr ? capacity : 0, 0};
+  const Char* cursor = format != nullptr ? format : kEmpty;
+  while (*cursor != 0) {
+    if (*cursor != '%') {
+      out.Put(*cursor++);
+      continue;
+    }
+    const Char* start = cursor++;
+    Conversion c;
+    for (;; ++cursor) {
+      if (*cursor == '-') c.left = true;
+      else if (*cursor == '+') c.plus = true;
+      else if (*cursor == ' ') c.blank = true;
+      else if (*cursor == '0') c.zero = true;
+      else break;
+    }
+    if (*cursor == '*') {
+      ++cursor;
+      const int width = va_arg(arguments, int);
+      if (width < 0) c.left = true;
+      c.width = std::min(std::abs(width == INT_MIN ? INT_MAX : width), kMaxFieldWidth);
+    } else {
+      c.width = ReadCount(cursor);
+    }
+    if (*cursor == '.') {
+      ++cursor;
+      if (*cursor == '*') {
+        ++cursor;
+        const int precision = va_arg(arguments, int);
+        c.precision = precision < 0 ? -1 : std::min(precision, kMaxFieldWidth);
+      } else {
+        c.precision = ReadCount(cursor);
+      }
+    }
+    if (*cursor == 'h') {
+      c.size = 'h';
+      ++cursor;
+    } else if (*cursor == 'l') {
+      c.size = 'l';
+      if (*++cursor == 'l') {
+        c.size = 'q';
+        ++cursor;
+      }
+    }
+    c.type = *cursor < 0x80 ? static_cast<char>(*cursor) : 0;
+    if (c.type != 0) ++cursor;
+    switch (c.type) {
+      case 'd':
+      case 'i': {
+        long long value = c.size == 'q' ? va_arg(arguments, long long) : va_arg(arguments, int);
+        if (c.size == 'h') value = static_cast<short>(value);
+        const unsigned long long magnitude =
+            value < 0 ? 0ULL - static_cast<unsigned long long>(value) : static_cast<unsigned long long>(value);
+        PutInteger(out, c, magnitude, value < 0);
+        break;
+      }
+      case 'u':
+      case 'x':
+      case 'X': {
+        unsigned long long value =
+            c.size == 'q' ? va_arg(arguments, unsigned long long) : va_arg(arguments, unsigned);
+        if (c.size == 'h') value = static_cast<unsigned short>(value);
+        PutInteger(out, c, value, false);
+        break;
+      }
+      case 'f':
+      case 'F':
+      case 'e':
+      case 'E':
+      case 'g':
+      case 'G':
+        PutDouble(out, c, va_arg(arguments, double));
+        break;
+      case 'c':
+      case 'C': {
+        const int value = va_arg(arguments, int);
+        const Char converted = TakesWideText<Char>(c) ? ConvertChar<Char>(static_cast<WCHAR>(value))
+                                                      : ConvertChar<Char>(static_cast<char>(value));
+        PutField(out, c, 0, 0, 1, [&] { out.Put(converted); });
+        break;
+      }
+      case 's':
+      case 'S':
+        if (TakesWideText<Char>(c)) {
+          PutText(out, c, va_arg(arguments, const WCHAR*));
+        } else {
+          PutText(out, c, va_arg(arguments, const char*));
+        }
+        break;
+      case '%':
+        out.Put('%');
+        break;
+      default:
+        // Not a conversion: the text stands as written.
+        while (start != cursor) out.Put(*start++);
+        break;
+    }
+  }
+  if (out.capacity > 0) buffer[out.length] = 0;
+  return static_cast<int>(out.length);
+}
+
+}  // namespace
+
+int wvnsprintfW(WCHAR* buffer, std::size_t capacity, const WCHAR* format, va_list arguments) {
+  return FormatText(buffer, capacity, format, arguments);
+}
+
+int wnsprintfW(WCHAR* buffer, std::size_t capacity, const WCHAR* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  const int written = FormatText(buffer, capacity, format, arguments);
+  va_end(arguments);
+  return written;
+}
+
+int vnsprintfA(char* buffer, std::size_t capacity, const char* format, va_list arguments) {
+  return FormatText(buffer, capacity, format, arguments);
+}
+
+int nsprintfA(char* buffer, std::size_t capacity, const char* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  const int written = FormatText(buffer, capacity, format, arguments);
+  va_end(arguments);
+  return written;
+}
+
+double atof_c(const char* text) {
+  if (text == nullptr) return 0.0;
+  while (*text == ' ' || (*text >= '\t' && *text <= '\r')) ++text;
+  const bool negative = *text == '-';
+  if (*text == '-' || *text == '+') ++text;
+  // A number begins with a digit, or a point followed by a digit (no "inf", "nan" or hex).
+  const char* digits = text[0] == '.' ? text + 1 : text;
+  if (*digits < '0' || *digits > '9') return 0.0;
+  // The number lies within the run of characters a number can hold; from there the
+  // conversion takes the longest prefix that is one.
+  const char* end = text;
+  while ((*end >= '0' && *end <= '9') || *end == '.' || *end == 'e' || *end == 'E' || *end == '+' || *end == '-') ++end;
+  double value = 0.0;
+  const auto result = std::from_chars(text, end, value, std::chars_format::general);
+  if (result.ec == std::errc::result_out_of_range) {
+    // Too large or too small for a double: let the C library pick infinity or the nearest
+    // value, with a C locale so that the point is the decimal separator.
+    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    value = strtod_l(text, nullptr, cLocale);
+  }
+  return negative ? -value : value;
+}
