@@ -4,6 +4,8 @@
 // started; every write is one transaction, so a save never leaves a half-written file.
 #pragma once
 
+#include <functional>
+
 #include "types.h"
 
 constexpr LONG ERROR_SUCCESS = 0;
@@ -47,9 +49,17 @@ LONG RegSetValueExW(HKEY key, const WCHAR* valueName, DWORD reserved, DWORD type
 LONG RegDeleteValueW(HKEY key, const WCHAR* valueName);
 // Deletes a key with everything below it.
 LONG RegDeleteKeyW(HKEY key, const WCHAR* subKey);
-// Enumeration in name order; nameLength in characters, terminator included on input.
+// Enumeration in name order (names compared case-insensitively). nameLength is in
+// characters: on input the buffer's capacity, terminator included; on success the name's
+// length without it; with ERROR_MORE_DATA the capacity needed. ERROR_NO_MORE_ITEMS past the
+// end. className (if given) receives an empty text; lastWriteTime is left untouched.
 LONG RegEnumKeyExW(HKEY key, DWORD index, WCHAR* name, DWORD* nameLength, DWORD* reserved, WCHAR* className,
                    DWORD* classLength, void* lastWriteTime);
 LONG RegEnumValueW(HKEY key, DWORD index, WCHAR* name, DWORD* nameLength, DWORD* reserved, DWORD* type, BYTE* data,
                    DWORD* dataSize);
 LONG RegCloseKey(HKEY key);
+
+// Runs writes (a function making Reg* calls) as one transaction: every change it made is
+// kept when it returns true and the commit succeeds, none otherwise. Answers ERROR_SUCCESS
+// when the changes were committed.
+LONG RunRegistryTransaction(const std::function<bool()>& writes);
