@@ -1,0 +1,190 @@
+#include "service_server.h"
+
+#include <sys/socket.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+
+#include "service_routes.h"
+
+namespace {
+
+using std::chrono::milliseconds;
+
+constexpr int WORKER_THREADS = 32;  // hung responses each hold one until the server stops
+
+// Waits for the time given; false if the server began to stop meanwhile.
+bool WaitUnlessStopping(ServiceServer& server, milliseconds duration) {
+  std::unique_lock lock(server.stopLock);
+  return !server.stopSignal.wait_for(lock, duration, [&] { return server.stopping; });
+}
+
+void WaitForStop(ServiceServer& server) {
+  std::unique_lock lock(server.stopLock);
+  server.stopSignal.wait(lock, [&] { return server.stopping; });
+}
+
+// Shuts the connection a request came in on, so that the client sees it closed without any
+// response; the server's own write of the response then fails and it drops the connection.
+// The library does not hand out the socket, so it is found by its two addresses.
+void ShutConnection(const httplib::Request& request) {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+    const int fd = std::atoi(entry.path().filename().c_str());
+    sockaddr_in local{}, peer{};
+    socklen_t localSize = sizeof local, peerSize = sizeof peer;
+    if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localSize) != 0 ||
+        getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerSize) != 0 ||
+        local.sin_family != AF_INET || peer.sin_family != AF_INET)
+      continue;
+    char peerAddress[INET_ADDRSTRLEN] = {};
+    inet_ntop(AF_INET, &peer.sin_addr, peerAddress, sizeof peerAddress);
+    if (ntohs(local.sin_port) == request.local_port && ntohs(peer.sin_port) == request.remote_port &&
+        request.remote_addr == peerAddress) {
+      shutdown(fd, SHUT_RDWR);
+      return;
+    }
+  }
+}
+
+// Exactly `size` bytes of markup comments that carry none of the services' markers.
+std::string MakeFiller(long size) {
+  static const std::string line =
+      "<!-- ................................................... -->\r\n";
+  std::string filler;
+  filler.reserve(size);
+  while (static_cast<long>(filler.size()) < size) filler += line;
+  filler.resize(size);
+  return filler;
+}
+
+ServicePage MakeErrorPage(int status) {
+  ServicePage page;
+  page.status = status;
+  page.contentType = "text/html";
+  page.body = "<html><body><h1>Error " + std::to_string(status) + "</h1></body></html>\r\n";
+  return page;
+}
+
+// Sends the body as the plan says: in slices at the trickle rate, and only up to the cut or
+// hang point, after which the connection is closed or left waiting until the server stops.
+bool SendBodyPart(ServiceServer& server, const std::string& body, const FaultPlan& plan,
+                  std::size_t offset, httplib::DataSink& sink) {
+  std::size_t limit = body.size();
+  if (plan.cutAfterBytes >= 0) limit = std::min<std::size_t>(limit, plan.cutAfterBytes);
+  if (plan.hangAfterBytes >= 0) limit = std::min<std::size_t>(limit, plan.hangAfterBytes);
+  if (offset >= limit) {
+    const bool hangFirst = plan.hangAfterBytes >= 0 &&
+                           (plan.cutAfterBytes < 0 || plan.hangAfterBytes <= plan.cutAfterBytes);
+    if (hangFirst) WaitForStop(server);
+    return false;  // the library closes the connection
+  }
+  std::size_t slice = limit - offset;
+  milliseconds pause{0};
+  if (plan.trickleBytesPerSecond > 0) {
+    // Ten slices a second, or one byte at a time for slower rates.
+    slice = std::min<std::size_t>(slice, std::max(1L, plan.trickleBytesPerSecond / 10));
+    pause = milliseconds(static_cast<long>(slice) * 1000 / plan.trickleBytesPerSecond);
+  }
+  if (!sink.write(body.data() + offset, slice)) return false;
+  if (pause.count() > 0 && offset + slice < body.size()) return WaitUnlessStopping(server, pause);
+  return true;
+}
+
+void AnswerPage(ServiceServer& server, const httplib::Request& request,
+                httplib::Response& response) {
+  const ServiceOptions& options = server.options;
+  const std::int64_t now =
+      options.clock ? options.clock()
+                    : std::chrono::duration_cast<std::chrono::seconds>(
+                          std::chrono::system_clock::now().time_since_epoch())
+                          .count();
+  ServicePage page = AnswerRequest(PageContext{options.seed, now, options.storyEndSentence},
+                                   request);
+  const FaultPlan plan = PlanFaults(server.faults, request.target);
+  if (plan.delayMs > 0) WaitUnlessStopping(server, milliseconds(plan.delayMs));
+  if (plan.close) {
+    ShutConnection(request);
+    return;
+  }
+  if (plan.status != 0) page = MakeErrorPage(plan.status);
+  if (plan.fillerBefore > 0 || plan.fillerAfter > 0)
+    page.body = MakeFiller(plan.fillerBefore) + page.body + MakeFiller(plan.fillerAfter);
+  response.status = page.status;
+  response.set_header("Cache-Control", "no-cache");
+  if (plan.trickleBytesPerSecond == 0 && plan.cutAfterBytes < 0 && plan.hangAfterBytes < 0) {
+    response.set_content(page.body, page.contentType.c_str());
+    return;
+  }
+  auto body = std::make_shared<const std::string>(std::move(page.body));
+  response.set_content_provider(
+      body->size(), page.contentType.c_str(),
+      [&server, body, plan](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+        return SendBodyPart(server, *body, plan, offset, sink);
+      });
+}
+
+void AnswerControl(ServiceServer& server, const httplib::Request& request,
+                   httplib::Response& response) {
+  const std::string command = request.matches[1];
+  if (command == "fault") {
+    Fault fault;
+    std::string error;
+    if (!MakeFault(request.get_param_value("kind"), request.get_param_value("value"),
+                   request.get_param_value("path"), fault, error)) {
+      response.status = 400;
+      response.set_content(error + "\n", "text/plain");
+      return;
+    }
+    SetFault(server.faults, fault);
+  } else if (command == "reset") {
+    ClearFaults(server.faults);
+  } else if (command != "faults") {
+    response.status = 404;
+    response.set_content("Not Found\n", "text/plain");
+    return;
+  }
+  response.set_content(DescribeFaults(server.faults), "text/plain");
+}
+
+}  // namespace
+
+int StartServices(ServiceServer& server, int port) {
+  httplib::Server& http = server.http;
+  http.new_task_queue = [] { return new httplib::ThreadPool(WORKER_THREADS); };
+  http.set_keep_alive_timeout(2);
+  const auto control = [&server](const httplib::Request& request, httplib::Response& response) {
+    AnswerControl(server, request, response);
+  };
+  http.Get("/_control/([a-z]+)", control);
+  http.Post("/_control/([a-z]+)", control);
+  http.Get(".*", [&server](const httplib::Request& request, httplib::Response& response) {
+    AnswerPage(server, request, response);
+  });
+  if (server.options.logRequests) {
+    http.set_logger([](const httplib::Request& request, const httplib::Response& response) {
+      std::fprintf(stderr, "%s %s %d\n", request.method.c_str(), request.target.c_str(),
+                   response.status);
+    });
+  }
+  server.port = port == 0 ? http.bind_to_any_port("127.0.0.1")
+                          : (http.bind_to_port("127.0.0.1", port) ? port : -1);
+  if (server.port < 0) return -1;
+  server.listener = std::thread([&http] { http.listen_after_bind(); });
+  return server.port;
+}
+
+void StopServices(ServiceServer& server) {
+  {
+    std::lock_guard lock(server.stopLock);
+    server.stopping = true;
+  }
+  server.stopSignal.notify_all();
+  server.http.stop();
+  if (server.listener.joinable()) server.listener.join();
+}
