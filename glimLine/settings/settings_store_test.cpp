@@ -1,0 +1,255 @@
+#include "settings/settings_store.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "coredll/device_root.h"
+#include "coredll/registry.h"
+#include "coredll/strings.h"
+#include "ticker/ticker_state.h"
+
+namespace {
+const WCHAR* const NEWS_KEY = u"Software\\Quenmoor Works\\glimLine v1.0\\Options\\News";
+const WCHAR* const STOCKS_KEY = u"Software\\Quenmoor Works\\glimLine v1.0\\Options\\Stocks";
+const WCHAR* const MISC_KEY = u"Software\\Quenmoor Works\\glimLine v1.0\\Options\\Misc";
+
+std::u16string SymbolName(int index) {
+  WCHAR name[16];
+  wsprintfW(name, u"Symbol[%02d]", index);
+  return name;
+}
+
+// Every test runs on a registry of its own: a fresh device root in a new temporary folder.
+class SettingsStoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    static int serial = 0;
+    root_ = std::filesystem::temp_directory_path() /
+            ("settings-store-" + std::to_string(getpid()) + "-" + std::to_string(++serial));
+    std::filesystem::remove_all(root_);
+    std::filesystem::create_directories(root_);
+    SetDeviceRoot(root_.string());
+  }
+  void TearDown() override { std::filesystem::remove_all(root_); }
+
+  static void Store(const WCHAR* keyPath, const WCHAR* name, DWORD type, const void* data, DWORD size) {
+    HKEY key = nullptr;
+    WCHAR noClass[1] = {};
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, keyPath, 0, noClass, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    ASSERT_EQ(RegSetValueExW(key, name, 0, type, static_cast<const BYTE*>(data), size), ERROR_SUCCESS);
+    RegCloseKey(key);
+  }
+  static void StoreDword(const WCHAR* keyPath, const WCHAR* name, std::int32_t value) {
+    Store(keyPath, name, REG_DWORD, &value, sizeof value);
+  }
+
+  struct StoredValue {
+    bool found = false;
+    DWORD type = 0;
+    std::vector<BYTE> bytes;
+  };
+  static StoredValue Query(const WCHAR* keyPath, const WCHAR* name) {
+    StoredValue value;
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, keyPath, 0, KEY_READ, &key) != ERROR_SUCCESS) return value;
+    DWORD size = 0;
+    if (RegQueryValueExW(key, name, nullptr, &value.type, nullptr, &size) == ERROR_SUCCESS) {
+      value.bytes.resize(size);
+      value.found = RegQueryValueExW(key, name, nullptr, &value.type, value.bytes.data(), &size) == ERROR_SUCCESS;
+    }
+    RegCloseKey(key);
+    return value;
+  }
+
+  static std::unique_ptr<TickerState> Loaded() {
+    auto state = std::make_unique<TickerState>();
+    LoadSettings(*state);
+    return state;
+  }
+
+  std::filesystem::path root_;
+};
+
+TEST_F(SettingsStoreTest, WithoutKeysEveryFieldKeepsItsInitialValueAndNoKeyIsCreated) {
+  auto state = Loaded();
+  for (std::int32_t enabled : state->newsEnabled) EXPECT_EQ(enabled, 1);
+  EXPECT_EQ(state->showWeather, 1);
+  EXPECT_EQ(state->showPdaStatus, 1);
+  EXPECT_EQ(state->showDate, 1);
+  EXPECT_EQ(state->showTime, 1);
+  for (const QuoteSlot& quote : state->quotes) EXPECT_EQ(quote.symbol[0], 0);
+  EXPECT_EQ(std::u16string(state->zipCode), u"07981");
+  EXPECT_EQ(std::u16string(state->updateIntervals.items[state->updateIntervals.selected]), u"15 min");
+  EXPECT_EQ(std::u16string(state->fontSizes.items[state->fontSizes.selected]), u"Normal");
+  EXPECT_EQ(std::u16string(state->tickerSpeeds.items[state->tickerSpeeds.selected]), u"Normal");
+  EXPECT_EQ(GetFontColor(*state), 0x0000FFFFu);
+
+  HKEY key = nullptr;
+  for (const WCHAR* path : {NEWS_KEY, STOCKS_KEY, MISC_KEY})
+    EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, path, 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
+}
+
+TEST_F(SettingsStoreTest, StoredValuesOverrideOnlyTheirOwnFields) {
+  StoreDword(MISC_KEY, u"Batter Power", 0);
+  StoreDword(MISC_KEY, u"Font Color", 0x000000FF);
+  StoreDword(NEWS_KEY, u"ET", 0);
+  auto state = Loaded();
+  EXPECT_EQ(state->showPdaStatus, 0);
+  EXPECT_EQ(GetFontColor(*state), 0x000000FFu);  // red
+  EXPECT_EQ(state->newsEnabled[Entertainment - 1], 0);
+  EXPECT_EQ(state->showWeather, 1);
+  EXPECT_EQ(state->showDate, 1);
+  EXPECT_EQ(state->showTime, 1);
+  EXPECT_EQ(state->newsEnabled[Sports - 1], 1);
+}
+
+TEST_F(SettingsStoreTest, OneStoredSymbolLoadsIntoItsSlotAndTheNextSaveWritesAllTwenty) {
+  WCHAR symbol[SYMBOL_CHARS] = u"MSFT";
+  Store(STOCKS_KEY, u"Symbol[05]", REG_SZ, symbol, sizeof symbol);
+  auto state = Loaded();
+  for (int i = 0; i < QUOTE_COUNT; ++i)
+    EXPECT_EQ(std::u16string(state->quotes[i].symbol), i == 5 ? u"MSFT" : u"") << "slot " << i;
+
+  SaveSettings(*state);
+  for (int i = 0; i < QUOTE_COUNT; ++i) {
+    StoredValue value = Query(STOCKS_KEY, SymbolName(i).c_str());
+    ASSERT_TRUE(value.found) << "slot " << i;
+    EXPECT_EQ(value.type, REG_SZ);
+    ASSERT_EQ(value.bytes.size(), 50u);
+    EXPECT_EQ(std::u16string(reinterpret_cast<const WCHAR*>(value.bytes.data())), i == 5 ? u"MSFT" : u"");
+  }
+}
+
+TEST_F(SettingsStoreTest, TextValueLongerThanFiftyBytesIsNotTaken) {
+  WCHAR tooLong[30] = u"LONGZIP";
+  Store(MISC_KEY, u"Zip Code", REG_SZ, tooLong, sizeof tooLong);
+  Store(STOCKS_KEY, u"Symbol[00]", REG_SZ, tooLong, sizeof tooLong);
+  StoreDword(MISC_KEY, u"Date", 0);  // a later value of the same key is still read
+  auto state = Loaded();
+  EXPECT_EQ(std::u16string(state->zipCode), u"07981");
+  EXPECT_EQ(state->quotes[0].symbol[0], 0);
+  EXPECT_EQ(state->showDate, 0);
+}
+
+TEST_F(SettingsStoreTest, FullFiftyByteTextWithoutTerminatorIsCutToTwentyFourCharacters) {
+  WCHAR full[SYMBOL_CHARS];
+  for (WCHAR& c : full) c = u'Z';
+  Store(MISC_KEY, u"Zip Code", REG_SZ, full, sizeof full);
+  auto state = Loaded();
+  EXPECT_EQ(std::u16string(state->zipCode), std::u16string(24, u'Z'));
+}
+
+TEST_F(SettingsStoreTest, ListIndexOutsideItsTableKeepsTheInitialChoice) {
+  struct Case {
+    std::int32_t interval, fontSize, speed;
+    std::int32_t wantInterval, wantFontSize, wantSpeed;
+  };
+  const Case cases[] = {
+      {0, 0, 0, 0, 0, 0},       // lowest choices are taken
+      {3, 2, 4, 3, 2, 4},       // highest choices are taken
+      {4, 3, 5, 3, 1, 2},       // one past the end
+      {-1, -1, -1, 3, 1, 2},    // negative
+      {1000, 77, 9999, 3, 1, 2},
+  };
+  for (const Case& c : cases) {
+    StoreDword(STOCKS_KEY, u"Update Interval", c.interval);
+    StoreDword(MISC_KEY, u"Font Size", c.fontSize);
+    StoreDword(MISC_KEY, u"Ticker Speed", c.speed);
+    auto state = Loaded();
+    EXPECT_EQ(state->updateIntervals.selected, c.wantInterval) << c.interval;
+    EXPECT_EQ(state->fontSizes.selected, c.wantFontSize) << c.fontSize;
+    EXPECT_EQ(state->tickerSpeeds.selected, c.wantSpeed) << c.speed;
+  }
+}
+
+TEST_F(SettingsStoreTest, SaveThenLoadReproducesEveryFieldWithExactTypesAndSizes) {
+  auto saved = std::make_unique<TickerState>();
+  const std::int32_t enabled[CATEGORY_COUNT] = {0, 1, 0, 1, 0};
+  std::memcpy(saved->newsEnabled, enabled, sizeof enabled);
+  saved->showWeather = 0;
+  saved->showPdaStatus = 0;
+  saved->showDate = 1;
+  saved->showTime = 0;
+  wcscpy(saved->quotes[0].symbol, u"IBM");
+  wcscpy(saved->quotes[19].symbol, std::u16string(24, u'Q').c_str());
+  wcscpy(saved->zipCode, u"10001");
+  saved->updateIntervals.selected = 0;
+  saved->fontSizes.selected = 2;
+  saved->tickerSpeeds.selected = 4;
+  saved->colorChooser->rgbResult = 0x00123456;
+  saved->newsCursor = Sports;
+  saved->newsSource = 1;
+  saved->customColors[0] = 0x00ABCDEF;
+  SaveSettings(*saved);
+
+  struct Expected {
+    const WCHAR* key;
+    const WCHAR* name;
+    DWORD type;
+    std::size_t size;
+  };
+  std::vector<Expected> expected = {
+      {NEWS_KEY, u"World", REG_DWORD, 4},       {NEWS_KEY, u"Local", REG_DWORD, 4},
+      {NEWS_KEY, u"Business", REG_DWORD, 4},    {NEWS_KEY, u"ET", REG_DWORD, 4},
+      {NEWS_KEY, u"Sports", REG_DWORD, 4},      {STOCKS_KEY, u"Update Interval", REG_DWORD, 4},
+      {MISC_KEY, u"Weather", REG_DWORD, 4},     {MISC_KEY, u"Batter Power", REG_DWORD, 4},
+      {MISC_KEY, u"Date", REG_DWORD, 4},        {MISC_KEY, u"Time", REG_DWORD, 4},
+      {MISC_KEY, u"Zip Code", REG_SZ, 50},      {MISC_KEY, u"Font Size", REG_DWORD, 4},
+      {MISC_KEY, u"Ticker Speed", REG_DWORD, 4}, {MISC_KEY, u"Font Color", REG_DWORD, 4},
+  };
+  std::vector<std::u16string> symbolNames;
+  for (int i = 0; i < QUOTE_COUNT; ++i) symbolNames.push_back(SymbolName(i));
+  for (const std::u16string& name : symbolNames) expected.push_back({STOCKS_KEY, name.c_str(), REG_SZ, 50});
+  for (const Expected& e : expected) {
+    StoredValue value = Query(e.key, e.name);
+    std::string name(e.name, e.name + wcslen(e.name));
+    ASSERT_TRUE(value.found) << name;
+    EXPECT_EQ(value.type, e.type) << name;
+    EXPECT_EQ(value.bytes.size(), e.size) << name;
+  }
+  StoredValue color = Query(MISC_KEY, u"Font Color");
+  DWORD storedColor = 0;
+  std::memcpy(&storedColor, color.bytes.data(), sizeof storedColor);
+  EXPECT_EQ(storedColor, 0x00123456u);
+
+  auto loaded = Loaded();
+  for (int i = 0; i < CATEGORY_COUNT; ++i) EXPECT_EQ(loaded->newsEnabled[i], enabled[i]) << i;
+  EXPECT_EQ(loaded->showWeather, 0);
+  EXPECT_EQ(loaded->showPdaStatus, 0);
+  EXPECT_EQ(loaded->showDate, 1);
+  EXPECT_EQ(loaded->showTime, 0);
+  for (int i = 0; i < QUOTE_COUNT; ++i)
+    EXPECT_EQ(std::u16string(loaded->quotes[i].symbol), std::u16string(saved->quotes[i].symbol)) << i;
+  EXPECT_EQ(std::u16string(loaded->zipCode), u"10001");
+  EXPECT_EQ(loaded->updateIntervals.selected, 0);
+  EXPECT_EQ(loaded->fontSizes.selected, 2);
+  EXPECT_EQ(loaded->tickerSpeeds.selected, 4);
+  EXPECT_EQ(GetFontColor(*loaded), 0x00123456u);
+  // Not stored: these come back at their initial values.
+  EXPECT_EQ(loaded->newsCursor, World);
+  EXPECT_EQ(loaded->newsSource, 2);
+  EXPECT_EQ(loaded->customColors[0], 0u);
+}
+
+TEST_F(SettingsStoreTest, WithoutColourChooserTheColourIsYellowAndLoadAndSaveStillWork) {
+  StoreDword(MISC_KEY, u"Font Color", 0x000000FF);
+  auto state = std::make_unique<TickerState>();
+  delete state->colorChooser;
+  state->colorChooser = nullptr;
+  LoadSettings(*state);
+  EXPECT_EQ(GetFontColor(*state), 0x0000FFFFu);
+  SaveSettings(*state);
+  StoredValue color = Query(MISC_KEY, u"Font Color");
+  ASSERT_EQ(color.bytes.size(), 4u);
+  DWORD storedColor = 0;
+  std::memcpy(&storedColor, color.bytes.data(), sizeof storedColor);
+  EXPECT_EQ(storedColor, 0x0000FFFFu);
+}
+}  // namespace
