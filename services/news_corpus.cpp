@@ -67,6 +67,14 @@ const char* const WORLD_BACKGROUND[] = {
     "the work and how progress will be checked.",
     "A spokesman for the foreign ministry said the government was &apos;cautiously hopeful&apos; "
     "and would publish the full text later in the week.",
+    "In the border towns most affected, shopkeepers said they hoped the change would bring "
+    "back the travellers and traders who had stayed away for much of the year.",
+    "The talks were chaired by a retired judge from a neutral country, who praised both "
+    "sides for their patience during the long sessions.",
+    "Ordinary citizens interviewed on the streets of the capital spoke of relief, though "
+    "many said they would wait to see real change before celebrating.",
+    "Regional newspapers noted that the last agreement of this kind took almost a decade to "
+    "reach and was signed in the same hall.",
 };
 
 const StoryEntry NATIONAL_STORIES[] = {
@@ -122,6 +130,14 @@ const char* const NATIONAL_BACKGROUND[] = {
     "counties if it proves a success.",
     "&apos;We did this together,&apos; one organiser said, thanking the families who gave their "
     "evenings and weekends to the effort.",
+    "The mayor thanked the volunteers, the fire department and the high school students who "
+    "helped with the planning over the past two years.",
+    "Similar efforts in nearby towns have drawn visitors from across the state, and local "
+    "hotels hope for a busy season ahead.",
+    "Older residents recalled how the town looked when they were children and said it was "
+    "good to see the place cared for again.",
+    "A small ceremony was held on Saturday morning, with coffee and doughnuts served by "
+    "members of the local historical society.",
 };
 
 const StoryEntry BUSINESS_STORIES[] = {
@@ -175,6 +191,14 @@ const char* const BUSINESS_BACKGROUND[] = {
     "customers outside their home markets.",
     "Union representatives said they would study the plans closely and asked for talks on "
     "working hours and training.",
+    "The company employs several thousand people across the country and has grown steadily "
+    "over the past decade despite tough competition.",
+    "Economists said the figures fit a broader pattern of cautious spending by households "
+    "and steady investment by firms in new equipment.",
+    "Suppliers in the region are expected to benefit, and several have already begun hiring "
+    "to prepare for larger orders next year.",
+    "The board said it remains committed to paying a dividend and will review its plans "
+    "again when the annual results are published.",
 };
 
 const StoryEntry ENTERTAINMENT_STORIES[] = {
@@ -226,6 +250,14 @@ const char* const ENTERTAINMENT_BACKGROUND[] = {
     "discussed.",
     "Fans who gathered outside the premiere waited for hours in the cold for a glimpse of the "
     "cast on the red carpet.",
+    "The film was made on a modest budget and spent several years in development before a "
+    "small studio agreed to back it.",
+    "Its director, who also wrote the script, said the story grew out of tales her "
+    "grandmother told about the winters of her childhood.",
+    "Local cinemas reported that many viewers came back for a second showing, often "
+    "bringing friends and family with them.",
+    "A book about the making of the production, with photographs from the set, is due out "
+    "in time for the holidays.",
 };
 
 const StoryEntry SPORTS_STORIES[] = {
@@ -276,6 +308,14 @@ const char* const SPORTS_BACKGROUND[] = {
     "Injuries had left the squad short of experienced players for much of the autumn.",
     "&apos;It&apos;s a day none of us will forget,&apos; the captain told reporters on the way "
     "to the team bus.",
+    "The coaching staff praised the discipline of the younger players, several of whom were "
+    "playing their first full season at this level.",
+    "Supporters travelled in large numbers despite the long journey, filling the away end "
+    "well before the start.",
+    "The result means the team will start next season with a place in the top group, which "
+    "brings extra prize money and home games.",
+    "Officials said the new timing system worked without a fault and would be used again at "
+    "the national championships in the summer.",
 };
 
 const StoryEntry HEALTH_STORIES[] = {
@@ -330,6 +370,14 @@ const char* const HEALTH_BACKGROUND[] = {
     "continue.",
     "&apos;Small steps add up,&apos; one of the researchers said, adding that the simplest "
     "habits are often the easiest to keep.",
+    "The researchers followed the volunteers for a full year, checking in with them by "
+    "telephone every month and in person every season.",
+    "Family doctors in the area said they had already noticed the change among their "
+    "patients and welcomed the wider attention.",
+    "The program costs little to run, relying on volunteers and space lent by schools, "
+    "churches and community centres.",
+    "Experts not involved in the work said the results were encouraging and called for a "
+    "longer trial in several different cities.",
 };
 
 const char* const CLOSING_SENTENCES[] = {
