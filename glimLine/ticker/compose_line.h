@@ -7,6 +7,11 @@
 #include "coredll/types.h"
 #include "ticker/ticker_state.h"
 
+// Compositions since the library was loaded (never reset), and compositions that added
+// "Latest News: Connecting...." (back to 0 only on reaching 5).
+extern std::uint32_t composeCount;
+extern std::uint32_t connectingCount;
+
 // Appends the text to `tickerLine` only if it fits whole (the line keeps at most 1,022
 // characters); answers whether it was appended.
 bool AppendSegment(TickerState& state, const WCHAR* text);
