@@ -158,6 +158,11 @@ int StartServices(ServiceServer& server, int port) {
   httplib::Server& http = server.http;
   http.new_task_queue = [] { return new httplib::ThreadPool(WORKER_THREADS); };
   http.set_keep_alive_timeout(2);
+  // Address reuse only: the library's default would also let a second server share the port.
+  http.set_socket_options([](socket_t socket) {
+    const int yes = 1;
+    setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  });
   const auto control = [&server](const httplib::Request& request, httplib::Response& response) {
     AnswerControl(server, request, response);
   };

@@ -1,0 +1,102 @@
+// The server as a whole: where it listens, and the program with its options and its stop.
+#include <ifaddrs.h>
+#include <netinet/in.h>
+#include <arpa/inet.h>
+#include <signal.h>
+
+#include <QProcess>
+#include <QStringList>
+
+#include "services_test_support.h"
+
+namespace {
+
+TEST(Listening, OnlyLoopbackAddress127001Answers) {
+  RunningServices services;
+  ASSERT_GT(services.port, 0);
+  EXPECT_TRUE(services.Fetch("/guests/wap/wap/Sports"));
+  // Every other address of this machine, and another loopback address, is refused.
+  std::vector<std::string> others = {"127.0.0.2"};
+  ifaddrs* interfaces = nullptr;
+  if (getifaddrs(&interfaces) == 0) {
+    for (ifaddrs* i = interfaces; i; i = i->ifa_next) {
+      if (!i->ifa_addr || i->ifa_addr->sa_family != AF_INET) continue;
+      char address[INET_ADDRSTRLEN] = {};
+      inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(i->ifa_addr)->sin_addr, address,
+                sizeof address);
+      if (std::string(address) != "127.0.0.1") others.push_back(address);
+    }
+    freeifaddrs(interfaces);
+  }
+  for (const std::string& address : others) {
+    httplib::Client client(address, services.port);
+    client.set_connection_timeout(2, 0);
+    EXPECT_FALSE(client.Get("/guests/wap/wap/Sports")) << address;
+  }
+}
+
+// Runs the program; the first line of its output is the port.
+struct Program {
+  explicit Program(const QStringList& arguments) {
+    process.start(GLIMLINE_SERVICES_PROGRAM, arguments);
+    process.waitForStarted(5000);
+  }
+  int ReadPort() {
+    while (!process.canReadLine() && process.waitForReadyRead(5000)) {
+    }
+    return process.canReadLine() ? process.readLine().trimmed().toInt() : -1;
+  }
+  ~Program() {
+    if (process.state() != QProcess::NotRunning) {
+      process.kill();
+      process.waitForFinished(5000);
+    }
+  }
+  QProcess process;
+};
+
+TEST(Program, PrintsItsPortServesWithItsOptionsAndStopsOnSignals) {
+  for (int stopSignal : {SIGTERM, SIGINT}) {
+    Program program({"--port", "0", "--seed", "9", "--fault", "status=503@/pda/",
+                     "--story-end-sentence", "For full story visit news.test."});
+    const int port = program.ReadPort();
+    ASSERT_GT(port, 0);
+    httplib::Client client("127.0.0.1", port);
+    const auto weather = client.Get("/pda/pda_5dy.asp?thisZip=10001");
+    ASSERT_TRUE(weather);
+    EXPECT_EQ(weather->status, 503);
+    const auto story = client.Get("/guests/wap/wap/Business/1");
+    ASSERT_TRUE(story);
+    EXPECT_NE(story->body.find("For full story visit news.test.</p>"), std::string::npos);
+    // The seed chooses the stories: the same page as a server started with seed 9.
+    RunningServices sameSeed(9, "For full story visit news.test.");
+    EXPECT_EQ(story->body, sameSeed.Page("/guests/wap/wap/Business/1"));
+
+    // A second program cannot take the same port.
+    Program second({"--port", QString::number(port)});
+    EXPECT_TRUE(second.process.waitForFinished(5000));
+    EXPECT_EQ(second.process.exitCode(), 1);
+
+    kill(static_cast<pid_t>(program.process.processId()), stopSignal);
+    ASSERT_TRUE(program.process.waitForFinished(10000));
+    EXPECT_EQ(program.process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.process.exitCode(), 0);
+  }
+}
+
+TEST(Program, RejectsBadOptionsWithoutServing) {
+  const QStringList cases[] = {
+      {"--port", "70000"}, {"--port", "-1"},      {"--port"},
+      {"--seed", "x"},     {"--fault", "nap=1"},  {"--fault", "delay"},
+      {"--bogus"},         {"--story-end-sentence", ""},
+  };
+  for (const QStringList& arguments : cases) {
+    Program program(arguments);
+    ASSERT_TRUE(program.process.waitForFinished(5000)) << arguments.join(' ').toStdString();
+    EXPECT_EQ(program.process.exitCode(), 2) << arguments.join(' ').toStdString();
+    EXPECT_TRUE(program.process.readAllStandardOutput().isEmpty());
+    EXPECT_FALSE(program.process.readAllStandardError().isEmpty());
+  }
+}
+
+}  // namespace
