@@ -28,7 +28,7 @@ bool HasCents(double value) {
   return std::fabs(value * 100 - std::round(value * 100)) < 1e-6;
 }
 
-TEST(QuotePage, WalksThroughTheDayFromAFixedPreviousClose) {
+TEST(ServiceQuotePage, WalksThroughTheDayFromAFixedPreviousClose) {
   RunningServices services(7);
   for (const char* symbol : {"MSFT", "XYZ", "A"}) {
     SCOPED_TRACE(symbol);
@@ -54,7 +54,7 @@ TEST(QuotePage, WalksThroughTheDayFromAFixedPreviousClose) {
   }
 }
 
-TEST(QuotePage, SameSeedAndTimeGiveTheSamePage) {
+TEST(ServiceQuotePage, SameSeedAndTimeGiveTheSamePage) {
   RunningServices first(3), again(3), other(4);
   const std::string address = std::string(QUOTE) + "IBM";
   EXPECT_EQ(first.Page(address), again.Page(address));
@@ -64,14 +64,14 @@ TEST(QuotePage, SameSeedAndTimeGiveTheSamePage) {
   EXPECT_NE(ReadQuote(first, "IBM").last, ReadQuote(first, "IBMX").last);
 }
 
-TEST(QuotePage, TextFromTheRequestCannotPlantAMarker) {
+TEST(ServiceQuotePage, TextFromTheRequestCannotPlantAMarker) {
   RunningServices services;
   const std::string page = services.Page(std::string(QUOTE) + "ABC%3C%2Fp%3ELast:%209");
   EXPECT_NE(NumberAfter(page, "Last:", 6), 9.0);
   EXPECT_EQ(page.find("</p>Last"), std::string::npos);
 }
 
-TEST(WeatherPage, NightsAreColderThanAfternoons) {
+TEST(ServiceWeatherPage, NightsAreColderThanAfternoons) {
   RunningServices services;
   std::set<double> afternoons;
   for (const char* zip : {"10001", "60601", "94105", "33101", "99501"}) {
@@ -90,7 +90,7 @@ TEST(WeatherPage, NightsAreColderThanAfternoons) {
   EXPECT_GT(afternoons.size(), 2u) << "temperatures vary by ZIP code";
 }
 
-TEST(MarketPages, MissingOrMalformedRequestsAnswer404) {
+TEST(ServiceMarketPages, MissingOrMalformedRequestsAnswer404) {
   RunningServices services;
   for (const char* address : {
            "/custom/ftmarkets-com/wml/quote.asp?symb=IBM",

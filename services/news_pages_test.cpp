@@ -100,7 +100,7 @@ std::string CutStory(int service, const std::string& page, const std::string& en
   return page.substr(begin + 10, end - begin - 10);
 }
 
-TEST(NewsPages, EveryCategoryOfBothServicesLeadsToItsStories) {
+TEST(ServiceNewsPages, EveryCategoryOfBothServicesLeadsToItsStories) {
   RunningServices services;
   std::size_t longestStory = 0;
   for (const Category& category : CATEGORIES) {
@@ -130,6 +130,12 @@ TEST(NewsPages, EveryCategoryOfBothServicesLeadsToItsStories) {
       // The story page belongs to this headline.
       EXPECT_NE(story.find(page.substr(items[n - 1].begin, items[n - 1].end - items[n - 1].begin)),
                 std::string::npos);
+      if (category.service == 2) {
+        // The ticker skips the two bytes after the paragraph's tag unseen.
+        const auto paragraph = story.find("<p align=\"left\">");
+        ASSERT_NE(paragraph, std::string::npos);
+        EXPECT_EQ(story.substr(paragraph + 16, 2), "\r\n");
+      }
       const std::string text = CutStory(category.service, story, DEFAULT_STORY_END_SENTENCE);
       ASSERT_GT(text.size(), 40u);
       EXPECT_NE(text.front(), ' ');
@@ -142,7 +148,7 @@ TEST(NewsPages, EveryCategoryOfBothServicesLeadsToItsStories) {
   EXPECT_GT(longestStory, 2000u);
 }
 
-TEST(NewsPages, PagesAreFixedForASeedAndDifferAcrossSeeds) {
+TEST(ServiceNewsPages, PagesAreFixedForASeedAndDifferAcrossSeeds) {
   RunningServices first(1), again(1), other(2);
   for (const char* address : {"/guests/wap/wap/Business", "/wmlabc/abcnewsheadlines?cat=money"}) {
     const std::string page = first.Page(address);
@@ -151,7 +157,7 @@ TEST(NewsPages, PagesAreFixedForASeedAndDifferAcrossSeeds) {
   }
 }
 
-TEST(NewsPages, StoriesEndWithTheConfiguredSentence) {
+TEST(ServiceNewsPages, StoriesEndWithTheConfiguredSentence) {
   const std::string sentence = "For full story visit news.example.";
   RunningServices services(1, sentence);
   const std::string story = services.Page("/guests/wap/wap/Movies/2");
@@ -159,7 +165,7 @@ TEST(NewsPages, StoriesEndWithTheConfiguredSentence) {
   EXPECT_EQ(story.find(DEFAULT_STORY_END_SENTENCE), std::string::npos);
 }
 
-TEST(NewsPages, UnknownNewsAddressesAnswer404) {
+TEST(ServiceNewsPages, UnknownNewsAddressesAnswer404) {
   RunningServices services;
   for (const char* address : {
            "/wmlabc/abcnewsheadlines?cat=sports",

@@ -6,7 +6,7 @@
 
 namespace {
 
-TEST(FaultSpec, ReadsKindValueAndPath) {
+TEST(ServiceFaultSpec, ReadsKindValueAndPath) {
   struct Case {
     const char* spec;
     FaultKind kind;
@@ -34,7 +34,7 @@ TEST(FaultSpec, ReadsKindValueAndPath) {
   }
 }
 
-TEST(FaultSpec, RejectsMalformedSpecs) {
+TEST(ServiceFaultSpec, RejectsMalformedSpecs) {
   for (const char* spec : {"", "delay", "delay=", "delay=-1", "delay=abc", "delay=5x", "status=99",
                            "status=600", "trickle=0", "nap=1", "cut=5@pda", "@/pda/"}) {
     Fault fault;
@@ -44,7 +44,7 @@ TEST(FaultSpec, RejectsMalformedSpecs) {
   }
 }
 
-TEST(FaultTable, LongestMatchingPrefixWinsWithinEachKind) {
+TEST(ServiceFaultTable, LongestMatchingPrefixWinsWithinEachKind) {
   FaultTable table;
   for (const char* spec : {"delay=100", "delay=200@/pda/", "status=503@/pda/pda_5dy.asp?thisZip=1",
                            "close@/wmlabc/", "delay=300@/pda/"}) {
@@ -96,7 +96,7 @@ Exchange Observe(int port, const std::string& target, int readTimeoutSeconds = 1
   return exchange;
 }
 
-TEST(Faults, EachKindHasItsEffectOnTheWire) {
+TEST(ServiceFaults, EachKindHasItsEffectOnTheWire) {
   const std::string weather = "/pda/pda_5dy.asp?thisZip=10001";
   const std::string headlines = "/guests/wap/wap/National";
   struct Case {
@@ -164,7 +164,7 @@ TEST(Faults, EachKindHasItsEffectOnTheWire) {
   }
 }
 
-TEST(Faults, AHungResponseLastsUntilTheServerStops) {
+TEST(ServiceFaults, AHungResponseLastsUntilTheServerStops) {
   RunningServices services;
   const std::string target = "/custom/ftmarkets-com/wml/quote.asp?symb=US:IBM";
   const std::string page = services.Page(target);
@@ -187,7 +187,7 @@ TEST(Faults, AHungResponseLastsUntilTheServerStops) {
   EXPECT_LT(waiting.seconds, 30.0);
 }
 
-TEST(Faults, ControlPathChangesFaultsWhileRunning) {
+TEST(ServiceFaults, ControlPathChangesFaultsWhileRunning) {
   RunningServices services;
   httplib::Client control("127.0.0.1", services.port);
   const std::string weather = "/pda/pda_5dy.asp?thisZip=10001";

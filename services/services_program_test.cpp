@@ -11,7 +11,7 @@
 
 namespace {
 
-TEST(Listening, OnlyLoopbackAddress127001Answers) {
+TEST(ServiceListening, OnlyLoopbackAddress127001Answers) {
   RunningServices services;
   ASSERT_GT(services.port, 0);
   EXPECT_TRUE(services.Fetch("/guests/wap/wap/Sports"));
@@ -55,7 +55,7 @@ struct Program {
   QProcess process;
 };
 
-TEST(Program, PrintsItsPortServesWithItsOptionsAndStopsOnSignals) {
+TEST(ServiceProgram, PrintsItsPortServesWithItsOptionsAndStopsOnSignals) {
   for (int stopSignal : {SIGTERM, SIGINT}) {
     Program program({"--port", "0", "--seed", "9", "--fault", "status=503@/pda/",
                      "--story-end-sentence", "For full story visit news.test."});
@@ -84,7 +84,7 @@ TEST(Program, PrintsItsPortServesWithItsOptionsAndStopsOnSignals) {
   }
 }
 
-TEST(Program, RejectsBadOptionsWithoutServing) {
+TEST(ServiceProgram, RejectsBadOptionsWithoutServing) {
   const QStringList cases[] = {
       {"--port", "70000"}, {"--port", "-1"},      {"--port"},
       {"--seed", "x"},     {"--fault", "nap=1"},  {"--fault", "delay"},
