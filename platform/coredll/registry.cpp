@@ -21,7 +21,7 @@
 
 #include "coredll/device_root.h"
 
-// An open key: the id of its row, and the connection it belongs to.
+// An open key: the id of its row, and the database file it belongs to.
 struct HKEY__ {
   std::int64_t keyId;
   std::uint64_t generation;
@@ -47,8 +47,6 @@ struct Registry {
   // Bumped when another database file is opened, so that handles into the previous one are
   // recognised as stale.
   std::uint64_t generation = 0;
-  // A statement met a damaged file: check it again at the next call outside a transaction.
-  bool suspect = false;
   std::unordered_set<HKEY> handles;
 };
 
@@ -58,6 +56,7 @@ Registry& TheRegistry() {
   return *registry;
 }
 
+// A file that is not a database, or one whose pages are damaged.
 bool IsDamaged(int code) {
   code &= 0xFF;
   return code == SQLITE_NOTADB || code == SQLITE_CORRUPT;
@@ -66,10 +65,7 @@ bool IsDamaged(int code) {
 // A prepared statement that is finalised when it goes out of scope.
 class Statement {
  public:
-  Statement(Registry& registry, const char* sql) : registry_(registry) {
-    code_ = sqlite3_prepare_v2(registry.db, sql, -1, &statement_, nullptr);
-    Note(code_);
-  }
+  Statement(sqlite3* db, const char* sql) { code_ = sqlite3_prepare_v2(db, sql, -1, &statement_, nullptr); }
   ~Statement() { sqlite3_finalize(statement_); }
   Statement(const Statement&) = delete;
   Statement& operator=(const Statement&) = delete;
@@ -94,7 +90,6 @@ class Statement {
   int Step() {
     if (statement_ == nullptr) return code_;
     code_ = sqlite3_step(statement_);
-    Note(code_);
     return code_;
   }
   bool Run() { return Step() == SQLITE_DONE; }
@@ -109,10 +104,6 @@ class Statement {
   DWORD ColumnBytes(int column) const { return static_cast<DWORD>(sqlite3_column_bytes(statement_, column)); }
 
  private:
-  void Note(int code) {
-    if (IsDamaged(code)) registry_.suspect = true;
-  }
-  Registry& registry_;
   sqlite3_stmt* statement_ = nullptr;
   int code_ = SQLITE_OK;
 };
@@ -177,16 +168,18 @@ void MoveAside(const std::string& path) {
 // WAL mode, a check of the file and the tables. SQLITE_OK or the code that went wrong.
 int PrepareDatabase(sqlite3* db) {
   sqlite3_busy_timeout(db, kBusyTimeoutMilliseconds);
-  int code = sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+  // In WAL mode a commit is atomic with or without a sync per write; NORMAL syncs at
+  // checkpoints, which keeps a save of many values quick.
+  int code = sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
   if (code != SQLITE_OK) return code;
   sqlite3_stmt* check = nullptr;
   code = sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &check, nullptr);
   if (code == SQLITE_OK) {
     code = sqlite3_step(check);
-    const unsigned char* verdict = code == SQLITE_ROW ? sqlite3_column_text(check, 0) : nullptr;
-    code = code != SQLITE_ROW ? code
-           : verdict && std::strcmp(reinterpret_cast<const char*>(verdict), "ok") == 0 ? SQLITE_OK
-                                                                                      : SQLITE_CORRUPT;
+    if (code == SQLITE_ROW) {
+      const auto* verdict = reinterpret_cast<const char*>(sqlite3_column_text(check, 0));
+      code = verdict != nullptr && std::strcmp(verdict, "ok") == 0 ? SQLITE_OK : SQLITE_CORRUPT;
+    }
   }
   sqlite3_finalize(check);
   if (code != SQLITE_OK) return code;
@@ -201,7 +194,6 @@ bool SameFile(const std::string& path, const struct stat& before) {
 void CloseDatabase(Registry& registry) {
   sqlite3_close_v2(registry.db);
   registry.db = nullptr;
-  registry.suspect = false;
 }
 
 // The connection to the device root's database, opened if needed; null when there is none
@@ -209,8 +201,7 @@ void CloseDatabase(Registry& registry) {
 sqlite3* OpenDatabase(Registry& registry, bool forWrite) {
   const std::string root = GetDeviceRoot();
   const std::string path = root + "/registry.db";
-  if (registry.db != nullptr && (path != registry.path || (registry.suspect && sqlite3_get_autocommit(registry.db))))
-    CloseDatabase(registry);
+  if (registry.db != nullptr && path != registry.path) CloseDatabase(registry);
   if (registry.db != nullptr) return registry.db;
   std::error_code error;
   bool movedAside = false;
@@ -227,7 +218,6 @@ sqlite3* OpenDatabase(Registry& registry, bool forWrite) {
       if (path != registry.path || movedAside) ++registry.generation;
       registry.db = db;
       registry.path = path;
-      registry.suspect = false;
       return db;
     }
     sqlite3_close_v2(db);
@@ -263,13 +253,13 @@ LONG ResolveHandle(Registry& registry, HKEY key, std::int64_t* id) {
 
 bool KeyExists(Registry& registry, std::int64_t id) {
   if (id < 0) return true;
-  Statement select(registry, "SELECT 1 FROM keys WHERE id = ?");
+  Statement select(registry.db, "SELECT 1 FROM keys WHERE id = ?");
   return select.Id(1, id).Step() == SQLITE_ROW;
 }
 
 // The child of parent with the given name, 0 when there is none.
 std::int64_t FindChild(Registry& registry, std::int64_t parent, std::u16string_view name) {
-  Statement select(registry, "SELECT id FROM keys WHERE parent = ? AND fold = ?");
+  Statement select(registry.db, "SELECT id FROM keys WHERE parent = ? AND fold = ?");
   const std::u16string folded = Fold(name);
   return select.Id(1, parent).Text(2, folded).Step() == SQLITE_ROW ? select.ColumnId(0) : 0;
 }
@@ -359,7 +349,7 @@ LONG RegCreateKeyExW(HKEY key, const WCHAR* subKey, DWORD, WCHAR*, DWORD, DWORD,
       id = child;
       return true;
     }
-    Statement insert(registry, "INSERT INTO keys(parent, name, fold) VALUES(?, ?, ?)");
+    Statement insert(registry.db, "INSERT INTO keys(parent, name, fold) VALUES(?, ?, ?)");
     if (!insert.Id(1, id).Text(2, name).Text(3, Fold(name)).Run()) {
       failed = true;
       return false;
@@ -387,7 +377,7 @@ LONG RegQueryValueExW(HKEY key, const WCHAR* valueName, DWORD*, DWORD* type, BYT
   const LONG status = ResolveHandle(registry, key, &id);
   if (status != ERROR_SUCCESS) return status;
   if (db == nullptr) return ERROR_FILE_NOT_FOUND;
-  Statement select(registry, "SELECT type, data FROM vals WHERE key = ? AND fold = ?");
+  Statement select(registry.db, "SELECT type, data FROM vals WHERE key = ? AND fold = ?");
   if (select.Id(1, id).Text(2, Fold(NameOf(valueName))).Step() != SQLITE_ROW) return ERROR_FILE_NOT_FOUND;
   const DWORD size = select.ColumnBytes(1);
   if (type != nullptr) *type = static_cast<DWORD>(select.ColumnId(0));
@@ -413,7 +403,7 @@ LONG RegSetValueExW(HKEY key, const WCHAR* valueName, DWORD, DWORD type, const B
   if (!write.Begun()) return ERROR_ACCESS_DENIED;
   if (!KeyExists(registry, id)) return ERROR_FILE_NOT_FOUND;
   // A value written again under another case keeps the name it was first stored with.
-  Statement upsert(registry,
+  Statement upsert(registry.db,
                    "INSERT INTO vals(key, name, fold, type, data) VALUES(?, ?, ?, ?, ?)"
                    " ON CONFLICT(key, fold) DO UPDATE SET type = excluded.type, data = excluded.data");
   const std::u16string_view name = NameOf(valueName);
@@ -432,7 +422,7 @@ LONG RegDeleteValueW(HKEY key, const WCHAR* valueName) {
   if (db == nullptr) return ERROR_FILE_NOT_FOUND;
   WriteScope write(db);
   if (!write.Begun()) return ERROR_ACCESS_DENIED;
-  Statement remove(registry, "DELETE FROM vals WHERE key = ? AND fold = ?");
+  Statement remove(registry.db, "DELETE FROM vals WHERE key = ? AND fold = ?");
   if (!remove.Id(1, id).Text(2, Fold(NameOf(valueName))).Run()) return ERROR_ACCESS_DENIED;
   if (sqlite3_changes(db) == 0) return ERROR_FILE_NOT_FOUND;
   return write.Commit() ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
@@ -451,10 +441,10 @@ LONG RegDeleteKeyW(HKEY key, const WCHAR* subKey) {
   if (!write.Begun()) return ERROR_ACCESS_DENIED;
   id = FindPath(registry, id, NameOf(subKey));
   if (id <= 0) return ERROR_FILE_NOT_FOUND;
-  Statement removeValues(registry,
+  Statement removeValues(registry.db,
                          "WITH RECURSIVE tree(id) AS (SELECT ? UNION ALL SELECT keys.id FROM keys JOIN tree"
                          " ON keys.parent = tree.id) DELETE FROM vals WHERE key IN tree");
-  Statement removeKeys(registry,
+  Statement removeKeys(registry.db,
                        "WITH RECURSIVE tree(id) AS (SELECT ? UNION ALL SELECT keys.id FROM keys JOIN tree"
                        " ON keys.parent = tree.id) DELETE FROM keys WHERE id IN tree");
   if (!removeValues.Id(1, id).Run() || !removeKeys.Id(1, id).Run()) return ERROR_ACCESS_DENIED;
@@ -470,7 +460,7 @@ LONG RegEnumKeyExW(HKEY key, DWORD index, WCHAR* name, DWORD* nameLength, DWORD*
   const LONG status = ResolveHandle(registry, key, &id);
   if (status != ERROR_SUCCESS) return status;
   if (db == nullptr) return ERROR_NO_MORE_ITEMS;
-  Statement select(registry, "SELECT name FROM keys WHERE parent = ? ORDER BY fold LIMIT 1 OFFSET ?");
+  Statement select(registry.db, "SELECT name FROM keys WHERE parent = ? ORDER BY fold LIMIT 1 OFFSET ?");
   if (select.Id(1, id).Id(2, index).Step() != SQLITE_ROW) return ERROR_NO_MORE_ITEMS;
   const LONG copied = CopyName(select.ColumnText(0), name, nameLength);
   if (copied == ERROR_SUCCESS && className != nullptr && classLength != nullptr && *classLength > 0) {
@@ -490,7 +480,7 @@ LONG RegEnumValueW(HKEY key, DWORD index, WCHAR* name, DWORD* nameLength, DWORD*
   const LONG status = ResolveHandle(registry, key, &id);
   if (status != ERROR_SUCCESS) return status;
   if (db == nullptr) return ERROR_NO_MORE_ITEMS;
-  Statement select(registry, "SELECT name, type, data FROM vals WHERE key = ? ORDER BY fold LIMIT 1 OFFSET ?");
+  Statement select(registry.db, "SELECT name, type, data FROM vals WHERE key = ? ORDER BY fold LIMIT 1 OFFSET ?");
   if (select.Id(1, id).Id(2, index).Step() != SQLITE_ROW) return ERROR_NO_MORE_ITEMS;
   const DWORD size = select.ColumnBytes(2);
   if (type != nullptr) *type = static_cast<DWORD>(select.ColumnId(1));
