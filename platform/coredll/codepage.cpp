@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <array>
 #include <cstring>
 
 namespace {
@@ -15,6 +16,15 @@ constexpr WCHAR kHighControlRange[32] = {
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
+// Every byte's wide character, looked up per byte in conversions.
+constexpr std::array<WCHAR, 256> kAnsiToWide = [] {
+  std::array<WCHAR, 256> table{};
+  for (int byte = 0; byte < 256; ++byte) {
+    table[byte] = byte >= 0x80 && byte <= 0x9F ? kHighControlRange[byte - 0x80] : static_cast<WCHAR>(byte);
+  }
+  return table;
+}();
+
 // Copies a converted text into the caller's buffer under the two-call protocol.
 template <typename Char>
 int DeliverConverted(const Char* converted, int count, Char* out, int outCount) {
@@ -26,11 +36,7 @@ int DeliverConverted(const Char* converted, int count, Char* out, int outCount) 
 
 }  // namespace
 
-WCHAR DecodeAnsiByte(char byte) {
-  const auto value = static_cast<unsigned char>(byte);
-  if (value >= 0x80 && value <= 0x9F) return kHighControlRange[value - 0x80];
-  return value;
-}
+WCHAR DecodeAnsiByte(char byte) { return kAnsiToWide[static_cast<unsigned char>(byte)]; }
 
 bool EncodeAnsiChar(WCHAR c, char* byte) {
   if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
@@ -53,7 +59,7 @@ int MultiByteToWideChar(UINT codePage, DWORD, const char* bytes, int byteCount, 
   if (codePage == CP_ACP) {
     if (wideCount == 0) return count;
     if (wideCount < count) return 0;
-    for (int i = 0; i < count; ++i) wide[i] = DecodeAnsiByte(bytes[i]);
+    for (int i = 0; i < count; ++i) wide[i] = kAnsiToWide[static_cast<unsigned char>(bytes[i])];
     return count;
   }
   if (codePage == CP_UTF8) {
