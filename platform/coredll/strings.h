@@ -49,5 +49,7 @@ int sprintfA(char (&buffer)[N], const char* format, Args... arguments) {
 
 // 8-bit text to double in the manner of atof, always in the C locale (a decimal point),
 // whatever locale the user runs: leading white space, optional sign, digits, optional
-// point and exponent; stops at the first other character; 0.0 when no number begins.
+// point and exponent; stops at the first other character; 0.0 when no number begins
+// ("inf", "nan" and hexadecimal are not numbers here); beyond a double's range, infinity
+// or the nearest value toward zero, with the sign.
 double atof_c(const char* text);
