@@ -167,7 +167,7 @@ HWND GetParent(HWND window);
 HWND GetDlgItem(HWND parent, int id);
 int GetDlgCtrlID(HWND window);
 using WNDENUMPROC = BOOL (*)(HWND window, LPARAM lParam);
-// Calls the procedure for each direct child in creation order until it answers FALSE.
+// Calls the procedure for each descendant (depth first, in creation order) until it answers FALSE.
 BOOL EnumChildWindows(HWND parent, WNDENUMPROC procedure, LPARAM lParam);
 // Screen coordinates.
 BOOL GetWindowRect(HWND window, RECT* rect);

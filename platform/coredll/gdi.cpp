@@ -1,0 +1,316 @@
+#include "gdi.h"
+
+#include <algorithm>
+#include <cstring>
+#include <unordered_set>
+
+#include "gdi_record.h"
+#include "window_record.h"
+
+namespace {
+
+std::unordered_set<HDC>& LiveDcs() {
+  static std::unordered_set<HDC> dcs;
+  return dcs;
+}
+
+std::unordered_set<HGDIOBJ>& LiveObjects() {
+  static std::unordered_set<HGDIOBJ> objects;
+  return objects;
+}
+
+constexpr int kStockCount = 18;
+
+HGDIOBJ MakeBrush(COLORREF colour, bool hollow) {
+  auto* brush = new HGDIOBJ__(GdiKind::Brush);
+  brush->colour = colour & 0xFFFFFF;
+  brush->hollow = hollow;
+  return AddGdiObject(brush);
+}
+
+// The 1 x 1 bitmap every memory surface starts with.
+HGDIOBJ DefaultBitmap() {
+  static HGDIOBJ bitmap = [] {
+    auto* object = new HGDIOBJ__(GdiKind::Bitmap);
+    object->stock = true;
+    object->image = QImage(1, 1, QImage::Format_RGB32);
+    object->image.fill(Qt::black);
+    return AddGdiObject(object);
+  }();
+  return bitmap;
+}
+
+void Deselect(HGDIOBJ object) {
+  if (!object) return;
+  --object->selections;
+  if (object->deletePending && object->selections <= 0) DeleteObject(object);
+}
+
+HDC MakeDc(HWND window, bool memory) {
+  auto* dc = new HDC__;
+  dc->window = window;
+  dc->memory = memory;
+  dc->font = GetStockObject(SYSTEM_FONT);
+  dc->brush = GetStockObject(WHITE_BRUSH);
+  if (memory) dc->bitmap = DefaultBitmap();
+  for (HGDIOBJ object : {dc->font, dc->brush, dc->bitmap})
+    if (object) ++object->selections;
+  LiveDcs().insert(dc);
+  return dc;
+}
+
+void FreeDc(HDC dc) {
+  LiveDcs().erase(dc);
+  for (HGDIOBJ object : {dc->font, dc->brush, dc->bitmap}) Deselect(object);
+  delete dc;
+}
+
+QRgb ToQRgb(COLORREF colour) { return qRgb(GetRValue(colour), GetGValue(colour), GetBValue(colour)); }
+
+COLORREF FromQRgb(QRgb pixel) { return RGB(qRed(pixel), qGreen(pixel), qBlue(pixel)); }
+
+void FillArea(HDC dc, QImage* image, QRect area, QRgb colour) {
+  area &= image->rect();
+  if (area.isEmpty()) return;
+  uchar* bits = image->bits();
+  for (int y = area.top(); y <= area.bottom(); ++y) {
+    auto* row = reinterpret_cast<QRgb*>(bits + y * image->bytesPerLine());
+    std::fill_n(row + area.left(), area.width(), colour);
+  }
+  NoteDrawn(dc, area);
+}
+
+}  // namespace
+
+HDC FindDc(HDC dc) { return dc && LiveDcs().count(dc) ? dc : nullptr; }
+
+HGDIOBJ FindGdiObject(HGDIOBJ object) { return object && LiveObjects().count(object) ? object : nullptr; }
+
+HGDIOBJ AddGdiObject(HGDIOBJ__* object) {
+  LiveObjects().insert(object);
+  return object;
+}
+
+QImage* SurfaceImage(HDC dc) {
+  if (dc->memory) return &dc->bitmap->image;
+  return FindWindowRecord(dc->window) ? &dc->window->backing : nullptr;
+}
+
+void NoteDrawn(HDC dc, const QRect& area) {
+  if (dc->window) PresentWindow(dc->window, area);
+}
+
+QColor ToQColor(COLORREF colour) { return QColor(GetRValue(colour), GetGValue(colour), GetBValue(colour)); }
+
+HDC GetDC(HWND window) {
+  if (window && !FindWindowRecord(window)) return nullptr;
+  return MakeDc(window, false);
+}
+
+int ReleaseDC(HWND, HDC dc) {
+  if (!FindDc(dc) || dc->memory) return 0;
+  FreeDc(dc);
+  return 1;
+}
+
+HDC CreateCompatibleDC(HDC dc) {
+  if (dc && !FindDc(dc)) return nullptr;
+  return MakeDc(nullptr, true);
+}
+
+BOOL DeleteDC(HDC dc) {
+  if (!FindDc(dc)) return FALSE;
+  FreeDc(dc);
+  return TRUE;
+}
+
+HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height) {
+  if ((dc && !FindDc(dc)) || width < 0 || height < 0) return nullptr;
+  auto* bitmap = new HGDIOBJ__(GdiKind::Bitmap);
+  bitmap->image = QImage(std::max(width, 1), std::max(height, 1), QImage::Format_RGB32);
+  if (bitmap->image.isNull()) {
+    delete bitmap;
+    return nullptr;
+  }
+  bitmap->image.fill(Qt::black);
+  return AddGdiObject(bitmap);
+}
+
+HBRUSH CreateSolidBrush(COLORREF colour) { return MakeBrush(colour, false); }
+
+HGDIOBJ GetStockObject(int index) {
+  static HGDIOBJ stock[kStockCount] = {};
+  if (index < 0 || index >= kStockCount) return nullptr;
+  if (stock[index]) return stock[index];
+  static const COLORREF brushes[] = {RGB(255, 255, 255), RGB(192, 192, 192), RGB(128, 128, 128), RGB(64, 64, 64),
+                                     RGB(0, 0, 0)};
+  HGDIOBJ object = nullptr;
+  if (index <= BLACK_BRUSH) {
+    object = MakeBrush(brushes[index], false);
+  } else if (index == NULL_BRUSH) {
+    object = MakeBrush(0, true);
+  } else if (index == SYSTEM_FONT || index == DEFAULT_GUI_FONT) {
+    LOGFONTW font{};
+    font.lfHeight = 13;
+    font.lfWeight = index == SYSTEM_FONT ? FW_BOLD : FW_NORMAL;
+    std::memcpy(font.lfFaceName, u"DejaVu Sans", sizeof(u"DejaVu Sans"));
+    object = MakeFontObject(font);
+  }
+  if (object) object->stock = true;
+  stock[index] = object;
+  return object;
+}
+
+HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
+  if (!FindDc(dc) || !FindGdiObject(object) || object->deletePending) return nullptr;
+  HGDIOBJ* slot = nullptr;
+  switch (object->kind) {
+    case GdiKind::Bitmap:
+      if (!dc->memory) return nullptr;
+      if (object->selections > 0 && !object->stock && object != dc->bitmap) return nullptr;
+      slot = &dc->bitmap;
+      break;
+    case GdiKind::Font: slot = &dc->font; break;
+    case GdiKind::Brush: slot = &dc->brush; break;
+  }
+  HGDIOBJ previous = *slot;
+  ++object->selections;
+  *slot = object;
+  Deselect(previous);
+  return previous;
+}
+
+HGDIOBJ GetCurrentObject(HDC dc, UINT kind) {
+  if (!FindDc(dc)) return nullptr;
+  switch (kind) {
+    case OBJ_FONT: return dc->font;
+    case OBJ_BRUSH: return dc->brush;
+    case OBJ_BITMAP: return dc->bitmap;
+    default: return nullptr;
+  }
+}
+
+BOOL DeleteObject(HGDIOBJ object) {
+  if (!FindGdiObject(object)) return FALSE;
+  if (object->stock) return TRUE;
+  if (object->selections > 0) {
+    object->deletePending = true;
+    return TRUE;
+  }
+  LiveObjects().erase(object);
+  delete object;
+  return TRUE;
+}
+
+int GetObjectW(HGDIOBJ object, int size, LPVOID buffer) {
+  if (!FindGdiObject(object)) return 0;
+  switch (object->kind) {
+    case GdiKind::Font:
+      if (!buffer) return sizeof(LOGFONTW);
+      if (size < static_cast<int>(sizeof(LOGFONTW))) return 0;
+      std::memcpy(buffer, &object->logFont, sizeof(LOGFONTW));
+      return sizeof(LOGFONTW);
+    case GdiKind::Bitmap: {
+      if (!buffer) return sizeof(BITMAP);
+      if (size < static_cast<int>(sizeof(BITMAP))) return 0;
+      BITMAP bitmap{0, object->image.width(), object->image.height(), object->image.width() * 4, 1, 32, nullptr};
+      std::memcpy(buffer, &bitmap, sizeof(BITMAP));
+      return sizeof(BITMAP);
+    }
+    default:
+      return 0;
+  }
+}
+
+COLORREF GetSysColor(int index) {
+  switch (index) {
+    case COLOR_WINDOWTEXT:
+    case COLOR_BTNTEXT: return RGB(0, 0, 0);
+    case COLOR_HIGHLIGHT: return RGB(0, 0, 128);
+    case COLOR_HIGHLIGHTTEXT:
+    case COLOR_WINDOW: return RGB(255, 255, 255);
+    case COLOR_BTNFACE: return RGB(192, 192, 192);
+    case COLOR_GRAYTEXT: return RGB(128, 128, 128);
+    default: return RGB(255, 255, 255);
+  }
+}
+
+int FillRect(HDC dc, const RECT* rect, HBRUSH brush) {
+  if (!FindDc(dc) || !rect) return 0;
+  COLORREF colour;
+  auto value = reinterpret_cast<std::uintptr_t>(brush);
+  if (FindGdiObject(brush) && brush->kind == GdiKind::Brush) {
+    if (brush->hollow) return 1;
+    colour = brush->colour;
+  } else if (value >= 1 && value <= 31) {  // a system colour index + 1
+    colour = GetSysColor(static_cast<int>(value - 1));
+  } else {
+    return 0;
+  }
+  QImage* image = SurfaceImage(dc);
+  if (image) FillArea(dc, image, QRect(QPoint(rect->left, rect->top), QPoint(rect->right - 1, rect->bottom - 1)), ToQRgb(colour));
+  return 1;
+}
+
+BOOL BitBlt(HDC destination, int x, int y, int width, int height, HDC source, int sourceX, int sourceY,
+            DWORD operation) {
+  if (!FindDc(destination)) return FALSE;
+  QImage* target = SurfaceImage(destination);
+  if (operation == BLACKNESS || operation == WHITENESS) {
+    if (target) FillArea(destination, target, QRect(x, y, width, height), operation == BLACKNESS ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
+    return TRUE;
+  }
+  if (operation != SRCCOPY || !FindDc(source)) return FALSE;
+  QImage* origin = SurfaceImage(source);
+  if (!target || !origin) return TRUE;
+  // Clip to both surfaces, moving the other side's corner along.
+  if (sourceX < 0) { x -= sourceX; width += sourceX; sourceX = 0; }
+  if (sourceY < 0) { y -= sourceY; height += sourceY; sourceY = 0; }
+  if (x < 0) { sourceX -= x; width += x; x = 0; }
+  if (y < 0) { sourceY -= y; height += y; y = 0; }
+  width = std::min({width, origin->width() - sourceX, target->width() - x});
+  height = std::min({height, origin->height() - sourceY, target->height() - y});
+  if (width <= 0 || height <= 0) return TRUE;
+  const qsizetype sourceStride = origin->bytesPerLine();
+  const qsizetype targetStride = target->bytesPerLine();
+  const uchar* from = (origin == target ? target->bits() : origin->constBits()) + sourceY * sourceStride + sourceX * 4;
+  uchar* to = target->bits() + y * targetStride + x * 4;
+  // A copy within one image that moves down goes bottom-up so no row is read after it was overwritten.
+  bool bottomUp = origin == target && y > sourceY;
+  for (int row = 0; row < height; ++row) {
+    int r = bottomUp ? height - 1 - row : row;
+    std::memmove(to + r * targetStride, from + r * sourceStride, static_cast<std::size_t>(width) * 4);
+  }
+  NoteDrawn(destination, QRect(x, y, width, height));
+  return TRUE;
+}
+
+COLORREF GetPixel(HDC dc, int x, int y) {
+  constexpr COLORREF kInvalid = 0xFFFFFFFF;
+  if (!FindDc(dc)) return kInvalid;
+  QImage* image = SurfaceImage(dc);
+  if (!image || !image->valid(x, y)) return kInvalid;
+  return FromQRgb(image->pixel(x, y));
+}
+
+COLORREF SetPixel(HDC dc, int x, int y, COLORREF colour) {
+  constexpr COLORREF kInvalid = 0xFFFFFFFF;
+  if (!FindDc(dc)) return kInvalid;
+  QImage* image = SurfaceImage(dc);
+  if (!image || !image->valid(x, y)) return kInvalid;
+  image->setPixel(x, y, ToQRgb(colour));
+  NoteDrawn(dc, QRect(x, y, 1, 1));
+  return colour & 0xFFFFFF;
+}
+
+BOOL SetRect(RECT* rect, int left, int top, int right, int bottom) {
+  if (!rect) return FALSE;
+  *rect = RECT{left, top, right, bottom};
+  return TRUE;
+}
+
+BOOL IsRectEmpty(const RECT* rect) { return !rect || rect->right <= rect->left || rect->bottom <= rect->top; }
+
+BOOL PtInRect(const RECT* rect, POINT point) {
+  return rect && point.x >= rect->left && point.x < rect->right && point.y >= rect->top && point.y < rect->bottom;
+}

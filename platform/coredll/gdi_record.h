@@ -1,0 +1,68 @@
+// The records behind drawing-surface and drawing-object handles; shared by the drawing,
+// text and icon files of this library only.
+#pragma once
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QGlyphRun>
+#include <QImage>
+#include <QRect>
+#include <QTextLayout>
+
+#include <memory>
+#include <string>
+
+#include "gdi.h"
+#include "text_drawing.h"
+
+enum class GdiKind { Bitmap, Brush, Font };
+
+// The last single line measured or drawn with a font, shaped once and reused while the
+// same text comes again (the ticker draws one line for hundreds of frames).
+struct ShapedLine {
+  std::u16string text;
+  std::unique_ptr<QTextLayout> layout;
+  QList<QGlyphRun> runs;
+  QList<QList<quint32>> glyphs;    // per run, kept for drawing parts of a run
+  QList<QList<QPointF>> positions;  // per run; x rises along the run when ascending is set
+  QList<bool> ascending;
+  qreal width = 0;
+};
+
+struct HGDIOBJ__ {
+  explicit HGDIOBJ__(GdiKind kind) : kind(kind) {}
+  GdiKind kind;
+  bool stock = false;
+  int selections = 0;          // surfaces it is selected into
+  bool deletePending = false;  // DeleteObject came while selected
+  QImage image;                // bitmap: 32-bit colour
+  COLORREF colour = 0;         // brush
+  bool hollow = false;         // brush that paints nothing
+  LOGFONTW logFont{};          // font
+  QFont font;
+  std::unique_ptr<QFontMetrics> metrics;
+  ShapedLine line;
+};
+
+struct HDC__ {
+  HWND window = nullptr;  // a window's surface draws on the window's backing image
+  bool memory = false;
+  HGDIOBJ bitmap = nullptr;
+  HGDIOBJ font = nullptr;
+  HGDIOBJ brush = nullptr;
+  COLORREF textColour = 0x000000;
+  COLORREF backgroundColour = 0xFFFFFF;
+  int backgroundMode = OPAQUE;
+};
+
+HDC FindDc(HDC dc);
+HGDIOBJ FindGdiObject(HGDIOBJ object);
+// The image a surface draws on, or null (a screen surface, a destroyed window).
+QImage* SurfaceImage(HDC dc);
+// Tells the window behind a surface, if any, to show the given area again.
+void NoteDrawn(HDC dc, const QRect& area);
+QColor ToQColor(COLORREF colour);
+// A font object from its description (text_drawing.cpp).
+HGDIOBJ MakeFontObject(const LOGFONTW& font);
+// Registers a new drawing object so its handle validates.
+HGDIOBJ AddGdiObject(HGDIOBJ__* object);

@@ -1,0 +1,146 @@
+#include "coredll/gdi.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QWidget>
+
+#include <random>
+
+#include "coredll/message_loop.h"
+#include "coredll/window_widget.h"
+#include "coredll/windows.h"
+
+namespace {
+
+constexpr COLORREF kParentColour = RGB(0, 0, 200);
+constexpr COLORREF kChildColour = RGB(220, 0, 0);
+
+// Paints its whole client area in the colour kept in its user data.
+LRESULT SolidProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message != WM_PAINT) return DefWindowProcW(window, message, wParam, lParam);
+  PAINTSTRUCT paint;
+  HDC dc = BeginPaint(window, &paint);
+  HBRUSH brush = CreateSolidBrush(static_cast<COLORREF>(GetWindowLongPtrW(window, GWL_USERDATA)));
+  RECT all;
+  GetClientRect(window, &all);
+  FillRect(dc, &all, brush);
+  DeleteObject(brush);
+  EndPaint(window, &paint);
+  return 0;
+}
+
+// A memory surface with its own bitmap, released at the end of the scope.
+struct Surface {
+  Surface(int width, int height) : dc(CreateCompatibleDC(nullptr)), bitmap(CreateCompatibleBitmap(dc, width, height)) {
+    previous = SelectObject(dc, bitmap);
+  }
+  ~Surface() {
+    SelectObject(dc, previous);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+  }
+  HDC dc;
+  HBITMAP bitmap;
+  HGDIOBJ previous;
+};
+
+COLORREF PatternAt(int x, int y) { return RGB((x * 37 + y) & 0xFF, (y * 11) & 0xFF, (x ^ y) & 0xFF); }
+
+void FillPattern(HDC dc, int width, int height) {
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) SetPixel(dc, x, y, PatternAt(x, y));
+}
+
+TEST(GdiTest, AParentsSurfaceHoldsWhatTheParentPaintedWithoutItsChildren) {
+  WNDCLASSW solid{0, SolidProc, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr, u"SolidWindow"};
+  RegisterClassW(&solid);
+  HWND parent = CreateWindowExW(0, u"SolidWindow", u"", WS_VISIBLE, 0, 0, 100, 60, nullptr, nullptr, nullptr, nullptr);
+  SetWindowLongPtrW(parent, GWL_USERDATA, kParentColour);
+  HWND child = CreateWindowExW(0, u"SolidWindow", u"", 0, 10, 20, 50, 20, parent, nullptr, nullptr, nullptr);
+  SetWindowLongPtrW(child, GWL_USERDATA, kChildColour);
+  ShowWindow(child, SW_SHOW);
+  PumpMessages(50);
+
+  Surface copy(50, 20);
+  HDC parentDc = GetDC(parent);
+  ASSERT_TRUE(BitBlt(copy.dc, 0, 0, 50, 20, parentDc, 10, 20, SRCCOPY));
+  ReleaseDC(parent, parentDc);
+  EXPECT_EQ(GetPixel(copy.dc, 25, 10), kParentColour);
+  // The screen shows the child on top of the parent.
+  QImage shown = WindowWidget(parent)->grab().toImage();
+  EXPECT_EQ(QColor(shown.pixel(35, 30)), QColor(220, 0, 0));
+  EXPECT_EQ(QColor(shown.pixel(5, 5)), QColor(0, 0, 200));
+
+  DestroyWindow(parent);
+  UnregisterClassW(u"SolidWindow", nullptr);
+}
+
+TEST(GdiTest, BitBltCopiesPixelsExactlyAndClipsToBothSurfaces) {
+  struct Case {
+    int x, y, width, height, sourceX, sourceY;
+  };
+  const Case cases[] = {
+      {0, 0, 40, 30, 0, 0},     // whole
+      {5, 3, 20, 10, 7, 9},     // inside
+      {-4, -2, 20, 10, 0, 0},   // off the target's top-left
+      {30, 25, 20, 10, 0, 0},   // off the target's bottom-right
+      {0, 0, 20, 10, -6, -3},   // off the source's top-left
+      {0, 0, 50, 50, 35, 25},   // past the source's bottom-right
+  };
+  Surface source(40, 30);
+  FillPattern(source.dc, 40, 30);
+  for (const Case& c : cases) {
+    Surface target(40, 30);
+    RECT all{0, 0, 40, 30};
+    FillRect(target.dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    ASSERT_TRUE(BitBlt(target.dc, c.x, c.y, c.width, c.height, source.dc, c.sourceX, c.sourceY, SRCCOPY));
+    for (int y = 0; y < 30; ++y) {
+      for (int x = 0; x < 40; ++x) {
+        int fromX = x - c.x + c.sourceX, fromY = y - c.y + c.sourceY;
+        bool copied = x >= c.x && x < c.x + c.width && y >= c.y && y < c.y + c.height && fromX >= 0 && fromX < 40 &&
+                      fromY >= 0 && fromY < 30;
+        COLORREF expected = copied ? PatternAt(fromX, fromY) : RGB(255, 255, 255);
+        ASSERT_EQ(GetPixel(target.dc, x, y), expected) << "case at " << c.x << "," << c.y << " pixel " << x << "," << y;
+      }
+    }
+  }
+}
+
+TEST(GdiTest, BitBltWithinOneSurfaceCopiesOverlappingAreas) {
+  Surface surface(30, 30);
+  FillPattern(surface.dc, 30, 30);
+  ASSERT_TRUE(BitBlt(surface.dc, 3, 4, 20, 20, surface.dc, 0, 0, SRCCOPY));
+  for (int y = 4; y < 24; ++y)
+    for (int x = 3; x < 23; ++x) ASSERT_EQ(GetPixel(surface.dc, x, y), PatternAt(x - 3, y - 4));
+}
+
+TEST(GdiTest, ObjectsStayUsableWhileSelectedAndHandlesValidate) {
+  HDC first = CreateCompatibleDC(nullptr);
+  HDC second = CreateCompatibleDC(first);
+  HBITMAP bitmap = CreateCompatibleBitmap(first, 8, 8);
+  HGDIOBJ original = SelectObject(first, bitmap);
+  ASSERT_NE(original, nullptr);
+  EXPECT_EQ(GetCurrentObject(first, OBJ_BITMAP), bitmap);
+  EXPECT_EQ(SelectObject(second, bitmap), nullptr) << "a bitmap belongs to one surface at a time";
+  BITMAP info{};
+  EXPECT_EQ(GetObjectW(bitmap, sizeof info, &info), static_cast<int>(sizeof info));
+  EXPECT_EQ(info.bmWidth, 8);
+  // Deleting a selected bitmap waits until it is no longer selected.
+  EXPECT_TRUE(DeleteObject(bitmap));
+  EXPECT_EQ(SetPixel(first, 2, 2, RGB(1, 2, 3)), RGB(1, 2, 3));
+  EXPECT_EQ(GetPixel(first, 2, 2), RGB(1, 2, 3));
+  SelectObject(first, original);
+  EXPECT_EQ(GetObjectW(bitmap, sizeof info, &info), 0);
+  EXPECT_TRUE(DeleteObject(GetStockObject(WHITE_BRUSH)));
+  EXPECT_NE(GetObjectW(GetStockObject(SYSTEM_FONT), 0, nullptr), 0);
+  DeleteDC(first);
+  DeleteDC(second);
+  RECT rect{0, 0, 1, 1};
+  EXPECT_FALSE(DeleteDC(first));
+  EXPECT_EQ(FillRect(first, &rect, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH))), 0);
+  EXPECT_FALSE(BitBlt(first, 0, 0, 1, 1, second, 0, 0, SRCCOPY));
+  EXPECT_EQ(SelectObject(first, GetStockObject(BLACK_BRUSH)), nullptr);
+}
+
+}  // namespace

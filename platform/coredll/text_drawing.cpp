@@ -1,0 +1,257 @@
+#include "text_drawing.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+
+#include <algorithm>
+
+#include "gdi_record.h"
+
+namespace {
+
+constexpr LONG kDefaultCellHeight = 13;
+const QString kFallbackFace = QStringLiteral("DejaVu Sans");
+
+// The largest pixel size whose cell (ascent + descent) is not taller than cell.
+int PixelSizeForCell(QFont font, int cell) {
+  font.setPixelSize(100);
+  qreal cellPerPixel = QFontMetricsF(font).height() / 100.0;
+  int size = std::max(1, qRound(cell / (cellPerPixel > 0 ? cellPerPixel : 1.0)));
+  auto cellAt = [&font](int pixels) {
+    font.setPixelSize(pixels);
+    return QFontMetrics(font).height();
+  };
+  while (size > 1 && cellAt(size) > cell) --size;
+  while (cellAt(size + 1) <= cell) ++size;
+  return size;
+}
+
+QFont RealizeFont(const LOGFONTW& description) {
+  const WCHAR* name = description.lfFaceName;
+  QString face = QString::fromUtf16(name, std::find(name, name + LF_FACESIZE, 0) - name);
+  QFont font(face.isEmpty() ? kFallbackFace : face);
+  font.setFamilies({face.isEmpty() ? kFallbackFace : face, kFallbackFace});
+  font.setWeight(static_cast<QFont::Weight>(std::clamp<LONG>(description.lfWeight ? description.lfWeight : FW_NORMAL, 100, 900)));
+  font.setItalic(description.lfItalic);
+  font.setUnderline(description.lfUnderline);
+  font.setStrikeOut(description.lfStrikeOut);
+  LONG height = description.lfHeight ? description.lfHeight : kDefaultCellHeight;
+  font.setPixelSize(height < 0 ? std::max<LONG>(1, -height) : PixelSizeForCell(font, height));
+  if (description.lfWidth > 0) {
+    qreal natural = QFontMetricsF(font).averageCharWidth();
+    if (natural > 0) font.setStretch(std::clamp(qRound(100.0 * description.lfWidth / natural), 1, 4000));
+  }
+  return font;
+}
+
+HGDIOBJ DcFont(HDC dc) {
+  HGDIOBJ font = FindGdiObject(dc->font);
+  return font && font->kind == GdiKind::Font ? font : GetStockObject(SYSTEM_FONT);
+}
+
+std::size_t TextLength(LPCWSTR text, int count) {
+  if (count >= 0) return static_cast<std::size_t>(count);
+  std::size_t length = 0;
+  while (text[length]) ++length;
+  return length;
+}
+
+// Shapes text as one line with the font, or reuses the shaping of the same text.
+ShapedLine& ShapeLine(HGDIOBJ font, LPCWSTR text, std::size_t length) {
+  ShapedLine& line = font->line;
+  if (line.layout && line.text.size() == length && std::equal(text, text + length, line.text.begin())) return line;
+  line.text.assign(text, length);
+  QString shaped(reinterpret_cast<const QChar*>(text), static_cast<qsizetype>(length));
+  shaped.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
+  line.layout = std::make_unique<QTextLayout>(shaped, font->font);
+  QTextOption option;
+  option.setWrapMode(QTextOption::NoWrap);
+  line.layout->setTextOption(option);
+  line.layout->beginLayout();
+  QTextLine first = line.layout->createLine();
+  if (first.isValid()) {
+    first.setLineWidth(1e6);
+    first.setPosition(QPointF(0, 0));
+  }
+  line.layout->endLayout();
+  line.width = first.isValid() ? first.naturalTextWidth() : 0;
+  line.runs = line.layout->glyphRuns();
+  line.glyphs.clear();
+  line.positions.clear();
+  line.ascending.clear();
+  for (const QGlyphRun& run : line.runs) {
+    line.glyphs.append(run.glyphIndexes());
+    line.positions.append(run.positions());
+    const QList<QPointF>& at = line.positions.last();
+    line.ascending.append(std::is_sorted(at.begin(), at.end(), [](const QPointF& a, const QPointF& b) { return a.x() < b.x(); }));
+  }
+  return line;
+}
+
+// Position after the first count characters of a shaped line.
+qreal LineX(const ShapedLine& line, int count) {
+  QTextLine first = line.layout->lineAt(0);
+  return first.isValid() ? first.cursorToX(count) : 0;
+}
+
+// One line drawn from its cached shaping; only the glyphs that can touch the visible
+// part of the surface are drawn, so a long line costs what its visible part costs.
+int DrawSingleLine(HDC dc, QImage* image, HGDIOBJ font, LPCWSTR text, std::size_t length, const QRect& box, UINT format) {
+  ShapedLine& line = ShapeLine(font, text, length);
+  const QFontMetrics& metrics = *font->metrics;
+  int height = metrics.height();
+  qreal x = box.left();
+  if (format & DT_CENTER) x = box.left() + (box.width() - line.width) / 2;
+  else if (format & DT_RIGHT) x = box.left() + box.width() - line.width;
+  qreal y = box.top();
+  if (format & DT_VCENTER) y = box.top() + (box.height() - height) / 2.0;
+  else if (format & DT_BOTTOM) y = box.top() + box.height() - height;
+  if (!image) return height;
+
+  QRect visible = (format & DT_NOCLIP) ? image->rect() : box & image->rect();
+  QRectF inked = QRectF(x, y, line.width, height) & QRectF(visible);
+  if (visible.isEmpty() || inked.isEmpty()) return height;
+  QPainter painter(image);
+  painter.setClipRect(visible);
+  if (dc->backgroundMode == OPAQUE) painter.fillRect(inked, ToQColor(dc->backgroundColour));
+  painter.setPen(ToQColor(dc->textColour));
+  const qreal reach = metrics.maxWidth() + 1;
+  for (qsizetype i = 0; i < line.runs.size(); ++i) {
+    QGlyphRun& run = line.runs[i];
+    const QList<QPointF>& at = line.positions[i];
+    if (!line.ascending[i]) {
+      painter.drawGlyphRun(QPointF(x, y), run);
+      continue;
+    }
+    auto begin = std::lower_bound(at.begin(), at.end(), visible.left() - x - reach,
+                                  [](const QPointF& p, qreal value) { return p.x() < value; });
+    auto end = std::upper_bound(begin, at.end(), visible.right() + 1 - x,
+                                [](qreal value, const QPointF& p) { return value < p.x(); });
+    if (begin == end) continue;
+    qsizetype first = begin - at.begin();
+    run.setRawData(line.glyphs[i].constData() + first, at.constData() + first, static_cast<int>(end - begin));
+    painter.drawGlyphRun(QPointF(x, y), run);
+  }
+  painter.end();
+  NoteDrawn(dc, inked.toAlignedRect());
+  return height;
+}
+
+int QtTextFlags(UINT format) {
+  int flags = (format & DT_CENTER) ? Qt::AlignHCenter : (format & DT_RIGHT) ? Qt::AlignRight : Qt::AlignLeft;
+  if (format & DT_SINGLELINE) {
+    flags |= Qt::TextSingleLine;
+    flags |= (format & DT_VCENTER) ? Qt::AlignVCenter : (format & DT_BOTTOM) ? Qt::AlignBottom : Qt::AlignTop;
+  } else {
+    flags |= Qt::AlignTop;
+    if (format & DT_WORDBREAK) flags |= Qt::TextWordWrap;
+  }
+  if (format & DT_EXPANDTABS) flags |= Qt::TextExpandTabs;
+  if (!(format & DT_NOPREFIX)) flags |= Qt::TextShowMnemonic;
+  if (format & DT_NOCLIP) flags |= Qt::TextDontClip;
+  return flags;
+}
+
+}  // namespace
+
+HGDIOBJ MakeFontObject(const LOGFONTW& description) {
+  auto* object = new HGDIOBJ__(GdiKind::Font);
+  object->logFont = description;
+  object->font = RealizeFont(description);
+  object->metrics = std::make_unique<QFontMetrics>(object->font);
+  return AddGdiObject(object);
+}
+
+HFONT CreateFontIndirectW(const LOGFONTW* font) { return font ? MakeFontObject(*font) : nullptr; }
+
+BOOL GetTextMetricsW(HDC dc, TEXTMETRICW* metrics) {
+  if (!FindDc(dc) || !metrics) return FALSE;
+  HGDIOBJ font = DcFont(dc);
+  const QFontMetrics& m = *font->metrics;
+  *metrics = TEXTMETRICW{m.height(), m.ascent(), m.descent(), m.height() - font->font.pixelSize(), m.leading(),
+                         m.averageCharWidth(), m.maxWidth(), font->font.weight()};
+  return TRUE;
+}
+
+COLORREF SetTextColor(HDC dc, COLORREF colour) {
+  if (!FindDc(dc)) return 0xFFFFFFFF;
+  return std::exchange(dc->textColour, colour & 0xFFFFFF);
+}
+
+COLORREF GetTextColor(HDC dc) { return FindDc(dc) ? dc->textColour : 0xFFFFFFFF; }
+
+COLORREF SetBkColor(HDC dc, COLORREF colour) {
+  if (!FindDc(dc)) return 0xFFFFFFFF;
+  return std::exchange(dc->backgroundColour, colour & 0xFFFFFF);
+}
+
+int SetBkMode(HDC dc, int mode) {
+  if (!FindDc(dc) || (mode != TRANSPARENT && mode != OPAQUE)) return 0;
+  return std::exchange(dc->backgroundMode, mode);
+}
+
+int DrawTextW(HDC dc, LPCWSTR text, int count, RECT* rect, UINT format) {
+  if (!FindDc(dc) || !text || !rect) return 0;
+  std::size_t length = TextLength(text, count);
+  HGDIOBJ font = DcFont(dc);
+  QRect box(QPoint(rect->left, rect->top), QPoint(rect->right - 1, rect->bottom - 1));
+  bool plainLine = (format & DT_SINGLELINE) && !(format & (DT_CALCRECT | DT_EXPANDTABS)) &&
+                   ((format & DT_NOPREFIX) || std::find(text, text + length, u'&') == text + length);
+  if (plainLine) return DrawSingleLine(dc, SurfaceImage(dc), font, text, length, box, format);
+
+  QString value(reinterpret_cast<const QChar*>(text), static_cast<qsizetype>(length));
+  value.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  int flags = QtTextFlags(format);
+  if (format & DT_CALCRECT) {
+    bool wraps = (format & DT_WORDBREAK) && !(format & DT_SINGLELINE);
+    constexpr int kUnbounded = 1 << 20;
+    QRect limit(rect->left, rect->top, wraps ? std::max(box.width(), 1) : kUnbounded, kUnbounded);
+    flags &= ~(Qt::AlignHCenter | Qt::AlignRight | Qt::AlignVCenter | Qt::AlignBottom);
+    QRect bounds = font->metrics->boundingRect(limit, flags, value);
+    rect->right = rect->left + bounds.width();
+    rect->bottom = rect->top + bounds.height();
+    return bounds.height();
+  }
+  QImage* image = SurfaceImage(dc);
+  if (!image) return font->metrics->boundingRect(box, flags, value).height();
+  QPainter painter(image);
+  painter.setFont(font->font);
+  painter.setPen(ToQColor(dc->textColour));
+  if (dc->backgroundMode == OPAQUE) {
+    painter.setBackgroundMode(Qt::OpaqueMode);
+    painter.setBackground(ToQColor(dc->backgroundColour));
+  }
+  QRect drawn;
+  painter.drawText(box, flags, value, &drawn);
+  painter.end();
+  NoteDrawn(dc, (format & DT_NOCLIP) ? drawn : drawn & box);
+  return drawn.height();
+}
+
+BOOL GetTextExtentExPointW(HDC dc, LPCWSTR text, int count, int maxExtent, int* fit, int* extents, SIZE* size) {
+  if (!FindDc(dc) || !text || count < 0) return FALSE;
+  HGDIOBJ font = DcFont(dc);
+  if (count == 0) {
+    if (fit) *fit = 0;
+    if (size) *size = SIZE{0, font->metrics->height()};
+    return TRUE;
+  }
+  const ShapedLine& line = ShapeLine(font, text, static_cast<std::size_t>(count));
+  if (size) *size = SIZE{qRound(line.width), font->metrics->height()};
+  int fitting = count;
+  if (fit) {
+    int low = 0, high = count;  // the largest prefix whose width is within maxExtent
+    while (low < high) {
+      int middle = (low + high + 1) / 2;
+      if (qRound(LineX(line, middle)) <= maxExtent) low = middle;
+      else high = middle - 1;
+    }
+    fitting = *fit = low;
+  }
+  for (int i = 0; extents && i < fitting; ++i) extents[i] = qRound(LineX(line, i + 1));
+  return TRUE;
+}
+
+BOOL GetTextExtentPoint32W(HDC dc, LPCWSTR text, int count, SIZE* size) {
+  return GetTextExtentExPointW(dc, text, count, 0, nullptr, nullptr, size);
+}

@@ -1,0 +1,76 @@
+// The record behind a window handle and the widget that shows it; shared by the
+// window, timer, drawing and input files of this library only.
+#pragma once
+
+#include <QImage>
+#include <QRegion>
+#include <QWidget>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "timers.h"
+#include "windows.h"
+
+class DeviceWindowWidget;
+
+struct WindowTimer {
+  int qtTimerId;
+  TIMERPROC procedure;
+};
+
+struct HWND__ {
+  DeviceWindowWidget* widget = nullptr;
+  WNDPROC procedure = nullptr;
+  UINT classStyle = 0;
+  HBRUSH classBrush = nullptr;
+  HINSTANCE instance = nullptr;
+  DWORD style = 0;
+  DWORD exStyle = 0;
+  int id = 0;
+  HWND parent = nullptr;  // the parent of a child, the owner of a pop-up
+  std::u16string text;
+  std::vector<LONG_PTR> extra;  // the class's extra window bytes, in pointer-sized cells
+  LONG_PTR userData = 0;
+  QImage backing;     // the window's own pixels, client size, children not included
+  QRegion invalid;    // client coordinates
+  bool erasePending = false;
+  bool paintQueued = false;
+  bool paintBegun = false;  // BeginPaint ran during the current WM_PAINT
+  bool destroying = false;
+  std::map<UINT_PTR, WindowTimer> timers;
+};
+
+// The widget of a window: turns Qt's events into messages for the window's procedure and
+// shows the window's backing image.
+class DeviceWindowWidget : public QWidget {
+ public:
+  DeviceWindowWidget(HWND record, QWidget* parent, bool popup);
+  ~DeviceWindowWidget() override;
+  HWND record;  // null once the window is destroyed
+  HWND owned;   // freed with the widget, so a handle stays harmless while events are in flight
+
+ protected:
+  bool event(QEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void timerEvent(QTimerEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+};
+
+// The record of a live window, or null for a handle that names none.
+HWND FindWindowRecord(HWND window);
+// Brings the backing image to the widget's size; sends WM_SIZE when the size changed.
+void ApplyWindowSize(HWND window);
+// Asks Qt to show the backing image again over the given client area.
+void PresentWindow(HWND window, const QRect& area);
+// Stops every timer of the window (timers.cpp).
+void KillAllTimers(HWND window);
+// Delivers the timer with Qt's id to the window (timers.cpp).
+void DeliverTimer(HWND window, int qtTimerId);
