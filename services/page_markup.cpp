@@ -2,8 +2,6 @@
 
 #include <cstdio>
 
-#include "service_pages.h"
-
 const char* const WML_PROLOG =
     "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\r\n"
     "<!DOCTYPE wml PUBLIC \"-//WAPFORUM//DTD WML 1.1//EN\" "

@@ -1,6 +1,7 @@
 // Faults: how they are written, which one applies to a request, and what each does on the wire.
 #include <chrono>
 #include <functional>
+#include <thread>
 
 #include "services_test_support.h"
 

@@ -47,6 +47,3 @@ ServicePage BuildService1Digest(const PageContext& context, const NewsSection& s
 ServicePage BuildService2Headlines(const PageContext& context, const NewsSection& section);
 ServicePage BuildService2Story(const PageContext& context, const NewsSection& section,
                                int position);
-
-// Markup escaping for text taken from a request and shown on a page.
-std::string EscapeMarkup(std::string_view text);

@@ -1,8 +1,11 @@
 // The server as a whole: where it listens, and the program with its options and its stop.
+#include <arpa/inet.h>
 #include <ifaddrs.h>
 #include <netinet/in.h>
-#include <arpa/inet.h>
 #include <signal.h>
+
+#include <string>
+#include <vector>
 
 #include <QProcess>
 #include <QStringList>
