@@ -152,7 +152,7 @@ HGDIOBJ GetStockObject(int index) {
   } else if (index == SYSTEM_FONT || index == DEFAULT_GUI_FONT) {
     LOGFONTW font{};
     font.lfHeight = 13;
-    font.lfWeight = index == SYSTEM_FONT ? FW_BOLD : FW_NORMAL;
+    font.lfWeight = FW_NORMAL;
     std::memcpy(font.lfFaceName, u"DejaVu Sans", sizeof(u"DejaVu Sans"));
     object = MakeFontObject(font);
   }
