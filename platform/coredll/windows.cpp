@@ -112,7 +112,8 @@ void DestroyTree(HWND window) {
   if (!LiveWindows().count(window)) return;
   window->destroying = true;
   SendMessageW(window, WM_DESTROY, 0, 0);
-  for (QObject* child : window->widget->children()) {
+  const QObjectList children = window->widget->children();  // WM_DESTROY handlers may change the list
+  for (QObject* child : children) {
     auto* widget = dynamic_cast<DeviceWindowWidget*>(child);
     if (widget && widget->record) DestroyTree(widget->record);
   }

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QEventLoop>
 #include <QImage>
+#include <QTimer>
 #include <QWidget>
 
 #include <vector>
@@ -25,6 +27,8 @@ struct Received {
 std::vector<Received> received;
 // Messages the test procedure posts to itself while handling WM_USER.
 constexpr UINT kPostTwice = WM_USER;
+// Runs a nested event loop for 200 ms, as a modal dialog does.
+constexpr UINT kNestedLoop = WM_USER + 10;
 
 LRESULT RecordingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   received.push_back({window, message, wParam, lParam});
@@ -34,6 +38,14 @@ LRESULT RecordingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     received.push_back({window, WM_NULL, 0, 0});  // marks the end of this message
     return 42;
   }
+  if (message == kNestedLoop) {
+    QEventLoop loop;
+    QTimer::singleShot(200, &loop, &QEventLoop::quit);
+    loop.exec();
+    received.push_back({window, WM_NULL, 0, 0});
+    return 0;
+  }
+  if (message == WM_TIMER) InvalidateRect(window, nullptr, FALSE);
   return DefWindowProcW(window, message, wParam, lParam);
 }
 
@@ -126,6 +138,20 @@ TEST_F(WindowsTest, AStaleHandleFailsEverywhereAndDropsItsPostedMessages) {
     EXPECT_FALSE(DestroyWindow(stale));
   }
   windows.clear();
+}
+
+TEST_F(WindowsTest, TimersAndPaintsGoOnWhileAPostedMessageRunsANestedLoop) {
+  HWND window = Make(u"PlainWindow", 0, 0, 50, 20);
+  Settle();
+  SetTimer(window, 1, 23, nullptr);
+  received.clear();
+  PostMessageW(window, kNestedLoop, 0, 0);
+  ASSERT_TRUE(PumpMessagesUntil([&] { return !MessagesOf(window, {WM_NULL}).empty(); }, 2000));
+  std::vector<UINT> during = MessagesOf(window, {kNestedLoop, WM_TIMER, WM_PAINT, WM_NULL});
+  auto end = std::find(during.begin(), during.end(), WM_NULL);
+  EXPECT_GE(std::count(during.begin(), end, WM_TIMER), 3);
+  EXPECT_GE(std::count(during.begin(), end, WM_PAINT), 3);
+  KillTimer(window, 1);
 }
 
 TEST_F(WindowsTest, InvalidateWithEraseThenUpdatePaintsAtOnceWithTheClassBrush) {
