@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "coredll/message_loop.h"
 #include "feeds/feed_requests.h"
