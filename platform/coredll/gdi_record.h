@@ -27,6 +27,7 @@ struct ShapedLine {
   QList<QList<QPointF>> positions;  // per run; x rises along the run when ascending is set
   QList<bool> ascending;
   qreal width = 0;
+  bool shown = false;  // drawn since it was laid out
 };
 
 struct HGDIOBJ__ {

@@ -10,6 +10,7 @@
 namespace {
 
 constexpr LONG kDefaultCellHeight = 13;
+TextShownHook textShownHook = nullptr;
 const QString kFallbackFace = QStringLiteral("DejaVu Sans");
 
 // The largest pixel size whose cell (ascent + descent) is not taller than cell.
@@ -61,6 +62,7 @@ ShapedLine& ShapeLine(HGDIOBJ font, LPCWSTR text, std::size_t length) {
   ShapedLine& line = font->line;
   if (line.layout && line.text.size() == length && std::equal(text, text + length, line.text.begin())) return line;
   line.text.assign(text, length);
+  line.shown = false;
   QString shaped(reinterpret_cast<const QChar*>(text), static_cast<qsizetype>(length));
   shaped.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
   line.layout = std::make_unique<QTextLayout>(shaped, font->font);
@@ -98,6 +100,8 @@ qreal LineX(const ShapedLine& line, int count) {
 // part of the surface are drawn, so a long line costs what its visible part costs.
 int DrawSingleLine(HDC dc, QImage* image, HGDIOBJ font, LPCWSTR text, std::size_t length, const QRect& box, UINT format) {
   ShapedLine& line = ShapeLine(font, text, length);
+  if (!line.shown && image && textShownHook) textShownHook(line.text.c_str(), static_cast<int>(length));
+  if (image) line.shown = true;
   const QFontMetrics& metrics = *font->metrics;
   int height = metrics.height();
   qreal x = box.left();
@@ -161,6 +165,8 @@ HGDIOBJ MakeFontObject(const LOGFONTW& description) {
   object->metrics = std::make_unique<QFontMetrics>(object->font);
   return AddGdiObject(object);
 }
+
+void SetTextShownHook(TextShownHook hook) { textShownHook = hook; }
 
 HFONT CreateFontIndirectW(const LOGFONTW* font) { return font ? MakeFontObject(*font) : nullptr; }
 

@@ -78,3 +78,9 @@ int DrawTextW(HDC dc, LPCWSTR text, int count, RECT* rect, UINT format);
 // (extents[i] = width of the first i + 1 characters).
 BOOL GetTextExtentExPointW(HDC dc, LPCWSTR text, int count, int maxExtent, int* fit, int* extents, SIZE* size);
 BOOL GetTextExtentPoint32W(HDC dc, LPCWSTR text, int count, SIZE* size);
+
+// For hosts that report what their items show (a status line, a script): called with each
+// single line of text the first time it is drawn after being laid out anew, so a line
+// scrolled over many frames is reported once. Null stops the reports.
+using TextShownHook = void (*)(LPCWSTR text, int count);
+void SetTextShownHook(TextShownHook hook);

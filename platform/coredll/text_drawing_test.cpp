@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "coredll/gdi.h"
 
@@ -198,6 +199,27 @@ TEST(TextDrawingTest, APartlyVisibleLineShowsExactlyItsVisiblePart) {
     for (int y = 0; y < 20; ++y)
       for (int x = 0; x < 240; ++x) ASSERT_EQ(GetPixel(strip.dc, x, y), GetPixel(whole.dc, x - left, y)) << "left " << left << " at " << x << "," << y;
   }
+}
+
+std::vector<std::u16string> shownLines;
+
+TEST(TextDrawingTest, EachNewLineIsReportedOnceWhenFirstDrawn) {
+  shownLines.clear();
+  SetTextShownHook([](LPCWSTR text, int count) { shownLines.emplace_back(text, count); });
+  Canvas canvas(240, 20);
+  RECT box{0, 0, 240, 20};
+  SIZE size{};
+  const std::u16string lines[] = {u"first line", u"second line"};
+  for (const std::u16string& line : lines) {
+    GetTextExtentPoint32W(canvas.dc, line.c_str(), static_cast<int>(line.size()), &size);  // measuring is not showing
+    EXPECT_EQ(shownLines.size(), static_cast<std::size_t>(&line - lines));
+    for (int frame = 0; frame < 3; ++frame) {
+      box.left -= 3;
+      DrawTextW(canvas.dc, line.c_str(), -1, &box, kTickerFlags);
+    }
+  }
+  SetTextShownHook(nullptr);
+  EXPECT_EQ(shownLines, (std::vector<std::u16string>{u"first line", u"second line"}));
 }
 
 TEST(TextDrawingTest, ClippingAndPrefixesFollowTheFlags) {
