@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QWindow>
 
 #include <algorithm>
 #include <map>
@@ -117,9 +118,21 @@ void DestroyTree(HWND window) {
     auto* widget = dynamic_cast<DeviceWindowWidget*>(child);
     if (widget && widget->record) DestroyTree(widget->record);
   }
+  std::vector<HWND> owned;
+  for (HWND other : LiveWindows())
+    if (other->parent == window && !IsChildWindow(other)) owned.push_back(other);
+  for (HWND popup : owned) DestroyWindow(popup);
   KillAllTimers(window);
   LiveWindows().erase(window);
   window->widget->record = nullptr;
+}
+
+// Keeps a pop-up above its owner's top-level window.
+void AttachToOwner(HWND window) {
+  if (IsChildWindow(window) || !FindWindowRecord(window->parent)) return;
+  QWindow* owner = window->parent->widget->window()->windowHandle();
+  window->widget->winId();
+  if (owner && window->widget->windowHandle()) window->widget->windowHandle()->setTransientParent(owner);
 }
 
 bool SizeIsDefault(int value) { return value == CW_USEDEFAULT; }
@@ -291,7 +304,9 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
   window->parent = parent;
   window->extra.assign((std::max(windowClass->info.cbWndExtra, 0) + 3) / 4, 0);
   if (windowName) window->text = windowName;
-  window->widget = new class DeviceWindowWidget(window, parent ? parent->widget : nullptr, !child);
+  // An owned pop-up is a window of its own rather than a Qt child of its owner, so that
+  // disabling the owner (as a modal loop does) leaves the pop-up usable.
+  window->widget = new class DeviceWindowWidget(window, child ? parent->widget : nullptr, !child);
   window->widget->setGeometry(x, y, width, height);
   if (!child) window->widget->setWindowTitle(QString::fromUtf16(window->text.c_str()));
   if (!(style & WS_VISIBLE)) window->widget->hide();
@@ -479,6 +494,7 @@ BOOL ShowWindow(HWND window, int command) {
   }
   if (wasVisible) return TRUE;
   window->style |= WS_VISIBLE;
+  AttachToOwner(window);
   window->widget->show();
   InvalidateRect(window, nullptr, TRUE);
   return FALSE;

@@ -249,6 +249,26 @@ TEST_F(WindowsTest, PlacementMapsBetweenChildParentAndScreen) {
   EXPECT_EQ(screen.y, 4 - 240);
 }
 
+TEST_F(WindowsTest, AnOwnedPopupStaysUsableWhileItsOwnerIsDisabledAndDiesWithIt) {
+  HWND owner = Make(u"PlainWindow", 0, 0, 240, 320);
+  HWND item = Make(u"TapWindow", 0, 40, 240, 20, owner);
+  HWND popup = CreateWindowExW(0, u"TapWindow", u"", WS_POPUP | WS_VISIBLE, 30, 30, 180, 75, item, nullptr, nullptr, nullptr);
+  ASSERT_NE(popup, nullptr);
+  EXPECT_EQ(GetParent(popup), item);
+  EnableWindow(owner, FALSE);
+  EXPECT_TRUE(WindowWidget(popup)->isEnabled());
+  received.clear();
+  InjectTap(popup, 20, 20);
+  EXPECT_EQ(MessagesOf(popup, {WM_LBUTTONUP}).size(), 1u);
+  RECT rect{};
+  GetWindowRect(popup, &rect);
+  EXPECT_EQ(rect.left, 30);
+  EXPECT_EQ(rect.bottom, 105);
+  DestroyWindow(owner);
+  EXPECT_FALSE(IsWindow(popup));
+  windows.clear();
+}
+
 TEST_F(WindowsTest, WindowDataAndEnablingKeepTheirValues) {
   HWND window = Make(u"PlainWindow", 0, 0, 50, 50);
   HWND child = CreateWindowExW(0, u"PlainWindow", u"", WS_VISIBLE, 0, 0, 5, 5, window, reinterpret_cast<HMENU>(1072), nullptr, nullptr);
