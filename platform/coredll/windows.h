@@ -2,7 +2,8 @@
 // user-interface thread; its procedure receives the widget's events as messages.
 //
 // A window with a parent is a child window unless its style has WS_POPUP; a pop-up with a
-// parent is a separate top-level window owned by it (GetParent answers the owner).
+// parent is a separate top-level window owned by it (GetParent answers the owner), kept
+// above the owner and not disabled with it.
 // A window has no non-client area: its window rectangle and client rectangle have the
 // same size. Each window keeps its own painted pixels (a backing image, children not
 // included); what the screen shows is that image with the visible children on top.
@@ -143,8 +144,9 @@ BOOL GetClassInfoW(HINSTANCE instance, LPCWSTR className, WNDCLASSW* windowClass
 // CW_USEDEFAULT places a window at 0, 0 and sizes a top-level window to the screen.
 HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y,
                      int width, int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param);
-// Sends WM_DESTROY to the window and then to its descendants, kills their timers and
-// invalidates the parent's area under a visible child. The handle is invalid afterwards.
+// Sends WM_DESTROY to the window and then to its descendants and owned pop-ups, kills
+// their timers and invalidates the parent's area under a visible child. The handles are
+// invalid afterwards.
 BOOL DestroyWindow(HWND window);
 // Whether the handle names a window that still exists. Every operation here answers
 // failure (FALSE, 0 or null) for a handle that does not.
