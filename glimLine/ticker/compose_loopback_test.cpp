@@ -113,7 +113,9 @@ class ComposeLoopbackTest : public ComposeTest {
     }
     for (std::uint32_t index = 0; index < expected.size(); ++index) {
       ASSERT_EQ(HitTestTicker(*state, index, nullptr), expected[index]) << index;
-      if (expected[index] == TapHeadline) ASSERT_EQ(headlines.Current()->number, headlineAt[index]) << index;
+      if (expected[index] == TapHeadline) {
+        ASSERT_EQ(headlines.Current()->number, headlineAt[index]) << index;
+      }
     }
 
     headlines.Rewind();
