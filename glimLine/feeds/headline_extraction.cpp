@@ -40,9 +40,9 @@ void AppendDisplay(HeadlineRun& run, const char* text) {
   run.length += length;
 }
 
-// Steps H1 to H5 for the headline between b and e: label and cleaned text appended to the
-// display text, title set. False, with nothing changed, when the headline does not fit
-// whole, leaving room for the closing blanks.
+// Takes the headline between b and e into the display text (its label, then its cleaned
+// text) and sets the record's number, title and range. False, with the display text
+// unchanged, when the headline does not fit whole with room left for the closing blanks.
 bool TakeHeadline(HeadlineRun& run, const char* b, const char* e) {
   const std::size_t itemLength = static_cast<std::size_t>(e - b);
   if (itemLength >= TEXT_BYTES) return false;
@@ -63,7 +63,7 @@ bool TakeHeadline(HeadlineRun& run, const char* b, const char* e) {
   return true;
 }
 
-// Step H6: the record, its link written, goes into the list.
+// The record, its link written, goes into the list.
 void FinishHeadline(HeadlineRun& run, HeadlineList& headlines) {
   headlines.Append(run.record);
   ++run.taken;
