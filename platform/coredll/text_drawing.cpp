@@ -10,6 +10,7 @@
 namespace {
 
 constexpr LONG kDefaultCellHeight = 13;
+constexpr LONG kLargestSize = 2000;
 TextShownHook textShownHook = nullptr;
 const QString kFallbackFace = QStringLiteral("DejaVu Sans");
 
@@ -23,7 +24,7 @@ int PixelSizeForCell(QFont font, int cell) {
     return QFontMetrics(font).height();
   };
   while (size > 1 && cellAt(size) > cell) --size;
-  while (cellAt(size + 1) <= cell) ++size;
+  while (size < cell && cellAt(size + 1) <= cell) ++size;
   return size;
 }
 
@@ -36,7 +37,8 @@ QFont RealizeFont(const LOGFONTW& description) {
   font.setItalic(description.lfItalic);
   font.setUnderline(description.lfUnderline);
   font.setStrikeOut(description.lfStrikeOut);
-  LONG height = description.lfHeight ? description.lfHeight : kDefaultCellHeight;
+  // Sizes beyond any screen are cut to one, so the search for the cell size stays short.
+  LONG height = std::clamp<LONG>(description.lfHeight ? description.lfHeight : kDefaultCellHeight, -kLargestSize, kLargestSize);
   font.setPixelSize(height < 0 ? std::max<LONG>(1, -height) : PixelSizeForCell(font, height));
   if (description.lfWidth > 0) {
     qreal natural = QFontMetricsF(font).averageCharWidth();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -96,6 +97,23 @@ TEST(TextDrawingTest, APositiveHeightIsTheCellHeightOfWhatIsDrawn) {
     int inked = bottom - top + 1;
     EXPECT_LE(inked, cell + 1) << "cell " << cell;
     EXPECT_GE(inked, cell * 7 / 10) << "cell " << cell;
+  }
+}
+
+TEST(TextDrawingTest, OutlandishFontDescriptionsGiveAUsableFont) {
+  const LONG heights[] = {std::numeric_limits<LONG>::min(), -1, 0, std::numeric_limits<LONG>::max()};
+  const LONG widths[] = {std::numeric_limits<LONG>::max(), -5};
+  for (LONG height : heights) {
+    for (LONG width : widths) {
+      LOGFONTW description = DefaultFontWith(height, width, 12345);
+      Canvas canvas(10, 10, &description);
+      TEXTMETRICW metrics{};
+      ASSERT_TRUE(GetTextMetricsW(canvas.dc, &metrics)) << height << " x " << width;
+      EXPECT_GT(metrics.tmHeight, 0);
+      EXPECT_LE(metrics.tmHeight, 2400);
+      SIZE size{};
+      EXPECT_TRUE(GetTextExtentPoint32W(canvas.dc, u"abc", 3, &size));
+    }
   }
 }
 
