@@ -12,7 +12,7 @@ namespace {
 
 constexpr DWORD deadline = 10000;
 
-const std::vector<BindEvent> DataEvents(const RecordingCallback& callback) {
+std::vector<BindEvent> DataEvents(const RecordingCallback& callback) {
   std::vector<BindEvent> data;
   for (const BindEvent& event : callback.events) {
     if (event.kind == BindEvent::Data) data.push_back(event);

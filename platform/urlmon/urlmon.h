@@ -94,12 +94,17 @@ struct IBindStatusCallback : IUnknown {
 // stream whose Read answers S_OK, E_PENDING or S_FALSE, and finally OnStopBinding. A
 // binding that fails after it was accepted (no connection, HTTP error status, transfer
 // broken) ends with OnStopBinding and no last-data notification. Never cached.
+// OnStartBinding is offered no binding object (null). The callback is held (AddRef) until
+// OnStopBinding; each notification's stream is handed over with a reference the callback
+// Releases. Bytes left unread are offered again by the next notification; a read of 0
+// bytes answers S_OK.
 HRESULT URLOpenPullStreamW(LPUNKNOWN caller, LPCWSTR url, DWORD reserved, IBindStatusCallback* callback);
 
 // Fetches an address while the calling thread waits (no event processing meanwhile) and
 // returns a stream over the whole body. Connect and transfer time-out 15 s; at most five
 // redirects, http/https only. The stream's Read answers S_OK while bytes remain and S_FALSE
-// at the end; the caller Releases it.
+// at the end; the caller Releases it. On failure *stream is null. The caller object and
+// the callback are not used.
 HRESULT URLOpenBlockingStreamW(LPUNKNOWN caller, LPCWSTR url, IStream** stream, DWORD reserved,
                                IBindStatusCallback* callback);
 
