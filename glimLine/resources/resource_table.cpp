@@ -2,6 +2,7 @@
 
 #include <iterator>
 
+#include "resources/dialog_templates.h"
 #include "resources/resource_ids.h"
 
 // Generated at build time by glimline-artwork: the PNG byte arrays and ARTWORK_RESOURCES.
@@ -21,5 +22,10 @@ const DeviceResource resourceTable[] = {
     {ResourceTypeString, STRING_ITEM_CLASS_NAME, itemClassNameText, TextBytes(std::size(itemClassNameText))},
     {ResourceTypeString, STRING_ITEM_WINDOW_TITLE, itemWindowTitleText, TextBytes(std::size(itemWindowTitleText))},
     ARTWORK_RESOURCES
+    {ResourceTypeDialog, DIALOG_NEWS_PAGE, newsPageTemplate.words, newsPageTemplate.Bytes()},
+    {ResourceTypeDialog, DIALOG_STOCK_PAGE, stockPageTemplate.words, stockPageTemplate.Bytes()},
+    {ResourceTypeDialog, DIALOG_MISC_PAGE, miscPageTemplate.words, miscPageTemplate.Bytes()},
+    {ResourceTypeDialog, DIALOG_ARTICLE_VIEWER, articleViewerTemplate.words, articleViewerTemplate.Bytes()},
+    {ResourceTypeDialog, DIALOG_TODAY_OPTIONS, todayOptionsTemplate.words, todayOptionsTemplate.Bytes()},
 };
 const std::size_t resourceCount = std::size(resourceTable);

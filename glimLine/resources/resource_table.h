@@ -1,5 +1,5 @@
-// The plug-in's resource table: its strings, icons and banner (and, as they are made, its
-// dialog templates), for its module definition.
+// The plug-in's resource table: its strings, icons, banner and dialog templates, for its
+// module definition.
 #pragma once
 
 #include <cstddef>

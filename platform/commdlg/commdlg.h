@@ -1,4 +1,5 @@
-// The common colour chooser.
+// The common colour chooser. It is the toolkit's colour dialog, run application-modal
+// (so a test finds it as the active modal widget).
 #pragma once
 
 #include "coredll/types.h"
@@ -23,3 +24,9 @@ struct CHOOSECOLORW {
   LPCCHOOKPROC lpfnHook;
   LPCWSTR lpTemplateName;
 };
+
+// Shows the chooser, starting at rgbResult with CC_RGBINIT, with the 16 custom colours of
+// lpCustColors. On confirmation writes the chosen colour into rgbResult and the custom
+// colours back, and answers TRUE; on cancel changes nothing and answers FALSE. FALSE too
+// for a record whose lStructSize is neither CHOOSECOLOR_RECORD_SIZE nor its size here.
+BOOL ChooseColor(CHOOSECOLORW* chooser);
