@@ -1,0 +1,95 @@
+// Launches and file searches on device paths, mapped into the device root.
+#include "coredll/shell.h"
+
+#include <QProcess>
+#include <QString>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <unordered_set>
+
+#include "coredll/device_root.h"
+
+namespace {
+
+LaunchHook launchHook = nullptr;
+
+struct FindSearch {
+  std::string hostPath;
+};
+std::unordered_set<HANDLE> liveSearches;
+
+bool IsOpenVerb(LPCWSTR verb) {
+  return verb == nullptr || QString::fromUtf16(verb).compare(QStringLiteral("open"), Qt::CaseInsensitive) == 0;
+}
+
+bool IsExecutableFile(const std::string& path) {
+  struct stat info {};
+  return !path.empty() && ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+std::u16string ParameterText(LPCWSTR parameters) {
+  return parameters ? std::u16string(reinterpret_cast<const char16_t*>(parameters)) : std::u16string();
+}
+
+bool StartProgram(const std::string& hostPath, const std::u16string& parameters) {
+  QStringList arguments;
+  if (!parameters.empty()) arguments << QString::fromStdU16String(parameters);
+  // Started directly and detached: no shell reads the parameters, nothing waits for it.
+  return QProcess::startDetached(QString::fromStdString(hostPath), arguments);
+}
+
+}  // namespace
+
+BOOL ShellExecuteEx(SHELLEXECUTEINFO* info) {
+  if (info == nullptr || info->cbSize != sizeof(SHELLEXECUTEINFO)) return FALSE;
+  info->hProcess = nullptr;
+  info->hInstApp = reinterpret_cast<HINSTANCE>(static_cast<std::intptr_t>(2));
+  if (!IsOpenVerb(info->lpVerb) || info->lpFile == nullptr || info->lpDirectory != nullptr) return FALSE;
+  std::string hostPath = DevicePathToHostPath(info->lpFile);
+  if (!IsExecutableFile(hostPath)) return FALSE;
+  std::u16string parameters = ParameterText(info->lpParameters);
+  bool started = launchHook ? launchHook(hostPath, parameters) : StartProgram(hostPath, parameters);
+  if (!started) return FALSE;
+  info->hInstApp = reinterpret_cast<HINSTANCE>(static_cast<std::intptr_t>(33));
+  return TRUE;
+}
+
+void SetLaunchHook(LaunchHook hook) { launchHook = hook; }
+
+HANDLE FindFirstFileW(LPCWSTR devicePath, WIN32_FIND_DATAW* found) {
+  if (devicePath == nullptr || found == nullptr) return INVALID_HANDLE_VALUE;
+  std::string hostPath = DevicePathToHostPath(devicePath);
+  std::error_code error;
+  std::filesystem::file_status status = std::filesystem::status(hostPath, error);
+  if (hostPath.empty() || error || !std::filesystem::exists(status)) return INVALID_HANDLE_VALUE;
+
+  *found = WIN32_FIND_DATAW{};
+  bool folder = std::filesystem::is_directory(status);
+  found->dwFileAttributes = folder ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL;
+  if (!folder) {
+    std::uintmax_t size = std::filesystem::file_size(hostPath, error);
+    if (!error) {
+      found->nFileSizeLow = static_cast<DWORD>(size);
+      found->nFileSizeHigh = static_cast<DWORD>(size >> 32);
+    }
+  }
+  std::u16string name = std::filesystem::path(hostPath).filename().u16string();
+  std::size_t length = std::min<std::size_t>(name.size(), MAX_PATH - 1);
+  std::copy_n(name.data(), length, reinterpret_cast<char16_t*>(found->cFileName));
+  found->cFileName[length] = 0;
+
+  HANDLE search = new FindSearch{hostPath};
+  liveSearches.insert(search);
+  return search;
+}
+
+BOOL FindClose(HANDLE search) {
+  if (liveSearches.erase(search) == 0) return FALSE;
+  delete static_cast<FindSearch*>(search);
+  return TRUE;
+}

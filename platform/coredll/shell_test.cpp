@@ -1,0 +1,134 @@
+#include "coredll/shell.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "coredll/device_root.h"
+#include "coredll/message_loop.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Launch {
+  std::string hostPath;
+  std::u16string parameters;
+};
+std::vector<Launch> launches;
+
+bool RecordLaunch(const std::string& hostPath, const std::u16string& parameters) {
+  launches.push_back({hostPath, parameters});
+  return true;
+}
+
+// A device root of its own holding Windows/ with a program, a plain file and a folder.
+class ShellTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root = fs::temp_directory_path() / ("shell-test-" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root / "Windows" / "Folder");
+    SetDeviceRoot(root.string());
+    WriteFile("Windows/ctlpnl.exe", "#!/bin/sh\nprintf '%s|%s' \"$#\" \"$1\" > \"$(dirname \"$0\")/arguments.txt\"\n", 0755);
+    WriteFile("Windows/readme.txt", "not a program\n", 0644);
+    launches.clear();
+  }
+  void TearDown() override {
+    SetLaunchHook(nullptr);
+    SetDeviceRoot("");
+    fs::remove_all(root);
+  }
+  void WriteFile(const std::string& name, const std::string& text, mode_t mode) {
+    std::ofstream(root / name) << text;
+    ::chmod((root / name).c_str(), mode);
+  }
+  static SHELLEXECUTEINFO Request(LPCWSTR file, LPCWSTR parameters) {
+    SHELLEXECUTEINFO info{};
+    info.cbSize = sizeof info;
+    info.lpVerb = u"open";
+    info.lpFile = file;
+    info.lpParameters = parameters;
+    info.nShow = 1;
+    return info;
+  }
+  fs::path root;
+};
+
+TEST_F(ShellTest, StartsTheProgramDirectlyWithTheParametersAsOneArgument) {
+  SHELLEXECUTEINFO info = Request(u"\\Windows\\ctlpnl.exe", u"cplmain.cpl, 16; touch $HOME/x");
+  ASSERT_TRUE(ShellExecuteEx(&info));
+  fs::path written = root / "Windows" / "arguments.txt";
+  ASSERT_TRUE(PumpMessagesUntil([&] { return fs::exists(written) && fs::file_size(written) > 0; }, 5000));
+  std::string text;
+  std::getline(std::ifstream(written), text);
+  EXPECT_EQ(text, "1|cplmain.cpl, 16; touch $HOME/x");
+}
+
+TEST_F(ShellTest, AcceptsOnlyAnOpenRequestForAnExecutableFile) {
+  SetLaunchHook(RecordLaunch);
+  struct Case {
+    const char* what;
+    LPCWSTR verb;
+    LPCWSTR file;
+    LPCWSTR parameters;
+    LPCWSTR directory;
+    bool started;
+  } cases[] = {
+      {"program with parameters", u"open", u"\\Windows\\ctlpnl.exe", u"cplmain.cpl, 4", nullptr, true},
+      {"no verb means open", nullptr, u"\\Windows\\ctlpnl.exe", nullptr, nullptr, true},
+      {"forward separators", u"open", u"/Windows/ctlpnl.exe", nullptr, nullptr, true},
+      {"missing program", u"open", u"\\Windows\\power.exe", nullptr, nullptr, false},
+      {"file not executable", u"open", u"\\Windows\\readme.txt", nullptr, nullptr, false},
+      {"a folder", u"open", u"\\Windows\\Folder", nullptr, nullptr, false},
+      {"path leaving the root", u"open", u"\\Windows\\..\\..\\bin\\sh", nullptr, nullptr, false},
+      {"another verb", u"print", u"\\Windows\\ctlpnl.exe", nullptr, nullptr, false},
+      {"a working directory", u"open", u"\\Windows\\ctlpnl.exe", nullptr, u"\\Windows", false},
+      {"no file", u"open", nullptr, nullptr, nullptr, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    launches.clear();
+    SHELLEXECUTEINFO info = Request(c.file, c.parameters);
+    info.lpVerb = c.verb;
+    info.lpDirectory = c.directory;
+    EXPECT_EQ(ShellExecuteEx(&info), c.started ? TRUE : FALSE);
+    ASSERT_EQ(launches.size(), c.started ? 1u : 0u);
+    if (c.started) {
+      EXPECT_EQ(launches[0].hostPath, (root / "Windows" / "ctlpnl.exe").string());
+      EXPECT_EQ(launches[0].parameters, c.parameters ? std::u16string(c.parameters) : std::u16string());
+    }
+  }
+  SHELLEXECUTEINFO unsized = Request(u"\\Windows\\ctlpnl.exe", nullptr);
+  unsized.cbSize = 0;
+  EXPECT_FALSE(ShellExecuteEx(&unsized));
+  EXPECT_FALSE(ShellExecuteEx(nullptr));
+}
+
+TEST_F(ShellTest, FindsFilesAndFoldersAtDevicePaths) {
+  WIN32_FIND_DATAW found{};
+  HANDLE search = FindFirstFileW(u"\\Windows\\readme.txt", &found);
+  ASSERT_NE(search, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(std::u16string(found.cFileName), u"readme.txt");
+  EXPECT_EQ(found.nFileSizeLow, 14u);
+  EXPECT_EQ(found.dwFileAttributes, FILE_ATTRIBUTE_NORMAL);
+  EXPECT_TRUE(FindClose(search));
+  EXPECT_FALSE(FindClose(search));
+
+  search = FindFirstFileW(u"\\Windows\\Folder", &found);
+  ASSERT_NE(search, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(found.dwFileAttributes, FILE_ATTRIBUTE_DIRECTORY);
+  FindClose(search);
+
+  EXPECT_EQ(FindFirstFileW(u"\\Windows\\power.exe", &found), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(FindFirstFileW(u"\\..\\etc\\passwd", &found), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(FindFirstFileW(nullptr, &found), INVALID_HANDLE_VALUE);
+  EXPECT_FALSE(FindClose(INVALID_HANDLE_VALUE));
+}
+
+}  // namespace
