@@ -88,4 +88,34 @@ void BM_TickerFrameDrawing(benchmark::State& state) {
 }
 BENCHMARK(BM_TickerFrameDrawing)->Arg(240)->Arg(1920)->Unit(benchmark::kMicrosecond);
 
+// What a new line costs once: its width, then a tap resolved on it (a different line
+// each time, so nothing is reused).
+void BM_MeasureNewLine(benchmark::State& state) {
+  EnsureApplication();
+  HDC dc = CreateCompatibleDC(nullptr);
+  LOGFONTW description{};
+  GetObjectW(GetCurrentObject(dc, OBJ_FONT), sizeof description, &description);
+  description.lfHeight = 12;
+  description.lfWidth = 7;
+  description.lfWeight = FW_BOLD;
+  HFONT font = CreateFontIndirectW(&description);
+  HGDIOBJ previous = SelectObject(dc, font);
+  std::u16string line;
+  while (line.size() < 1000) line += u"MSFT 27.50 +0.25   World News: Markets rally as rain ends   ";
+  line.resize(1000);
+  char16_t variant = u'A';
+  for (auto _ : state) {
+    line[0] = variant = variant == u'Z' ? u'A' : static_cast<char16_t>(variant + 1);
+    SIZE size{};
+    int fit = 0;
+    GetTextExtentExPointW(dc, line.c_str(), static_cast<int>(line.size()), 0, nullptr, nullptr, &size);
+    GetTextExtentExPointW(dc, line.c_str(), static_cast<int>(line.size()), size.cx / 2, &fit, nullptr, nullptr);
+    benchmark::DoNotOptimize(fit);
+  }
+  SelectObject(dc, previous);
+  DeleteObject(font);
+  DeleteDC(dc);
+}
+BENCHMARK(BM_MeasureNewLine)->Unit(benchmark::kMicrosecond);
+
 }  // namespace

@@ -75,8 +75,3 @@ BOOL BitBlt(HDC destination, int x, int y, int width, int height, HDC source, in
             DWORD operation);
 COLORREF GetPixel(HDC dc, int x, int y);
 COLORREF SetPixel(HDC dc, int x, int y, COLORREF colour);
-
-// Rectangle helpers.
-BOOL SetRect(RECT* rect, int left, int top, int right, int bottom);
-BOOL IsRectEmpty(const RECT* rect);
-BOOL PtInRect(const RECT* rect, POINT point);

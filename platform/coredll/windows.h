@@ -216,3 +216,8 @@ BOOL EndPaint(HWND window, const PAINTSTRUCT* paint);
 
 // Screen size (SM_CXSCREEN, SM_CYSCREEN).
 int GetSystemMetrics(int index);
+
+// Rectangle helpers. A point on the left or top edge is inside, one on the right or bottom edge is not.
+BOOL SetRect(RECT* rect, int left, int top, int right, int bottom);
+BOOL IsRectEmpty(const RECT* rect);
+BOOL PtInRect(const RECT* rect, POINT point);
