@@ -1,0 +1,16 @@
+// The loadable plug-in's module definition: its entry, its two exports by ordinal only
+// (240 InitializeCustomItem, 241 the options page procedure) and its resources.
+#include "coredll/module.h"
+#include "host/item_library.h"
+#include "resources/resource_table.h"
+
+namespace {
+
+const DeviceExport pluginExports[] = {
+    {ORDINAL_INITIALIZE_CUSTOM_ITEM, reinterpret_cast<FARPROC>(InitializeCustomItem)},
+};
+
+}  // namespace
+
+DEVICE_MODULE_EXPORT const DeviceModuleDefinition deviceModule = {
+    ItemLibraryEntry, pluginExports, sizeof pluginExports / sizeof pluginExports[0], resourceTable, resourceCount};
