@@ -43,7 +43,6 @@ struct DLGITEMTEMPLATE {
 // Dialog styles.
 constexpr DWORD DS_SETFONT = 0x0040;
 constexpr DWORD DS_MODALFRAME = 0x0080;
-constexpr DWORD DS_CENTER = 0x0800;
 
 // More window styles used by controls.
 constexpr DWORD WS_HSCROLL = 0x00100000;
@@ -58,7 +57,6 @@ constexpr WORD ControlClassComboBox = 0x0085;
 // Button styles (the low four bits are the kind).
 constexpr DWORD BS_PUSHBUTTON = 0x0;
 constexpr DWORD BS_DEFPUSHBUTTON = 0x1;
-constexpr DWORD BS_CHECKBOX = 0x2;
 constexpr DWORD BS_AUTOCHECKBOX = 0x3;
 constexpr DWORD BS_OWNERDRAW = 0xB;
 constexpr DWORD BS_TYPEMASK = 0xF;
@@ -72,7 +70,8 @@ constexpr DWORD ES_AUTOHSCROLL = 0x80;
 // Static styles.
 constexpr DWORD SS_LEFT = 0x0;
 
-// Combo box styles.
+// Combo box styles. A combo box is one edit line (12 dialog units) high; the height in
+// its template is that of its drop-down list.
 constexpr DWORD CBS_DROPDOWN = 0x2;
 
 // Command ids of the standard buttons.
