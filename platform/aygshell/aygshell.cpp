@@ -1,0 +1,80 @@
+#include "aygshell.h"
+
+#include <QEvent>
+#include <QPushButton>
+#include <QWidget>
+
+#include "coredll/dialogs.h"
+#include "coredll/window_widget.h"
+
+namespace {
+
+const QString kDoneButtonName = QStringLiteral("DoneButton");
+constexpr int kDoneButtonHeight = 20;
+
+void SendDone(HWND dialog) { SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0); }
+
+// Keeps the Done button in the dialog's top-right corner and turns closing the dialog's
+// window into the Done command.
+class DoneButtonKeeper : public QObject {
+ public:
+  DoneButtonKeeper(HWND dialog, QPushButton* button) : QObject(button), dialog(dialog), button(button) {}
+
+  void Place() {
+    QWidget* host = button->parentWidget();
+    int width = button->fontMetrics().horizontalAdvance(button->text()) + 16;
+    button->setGeometry(host->width() - width, 0, width, kDoneButtonHeight);
+    button->raise();
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Resize) Place();
+    if (event->type() == QEvent::Close && button->isVisible()) {
+      event->ignore();
+      SendDone(dialog);
+      return true;
+    }
+    return false;
+  }
+
+ private:
+  HWND dialog;
+  QPushButton* button;
+};
+
+bool IsChildWindow(HWND window) { return GetParent(window) && !(GetWindowLongW(window, GWL_STYLE) & WS_POPUP); }
+
+}  // namespace
+
+BOOL SHDoneButton(HWND dialog, DWORD state) {
+  QWidget* host = WindowWidget(dialog);
+  if (!host || (state != SHDB_SHOW && state != SHDB_HIDE)) return FALSE;
+  auto* button = host->findChild<QPushButton*>(kDoneButtonName, Qt::FindDirectChildrenOnly);
+  if (!button) {
+    if (state == SHDB_HIDE) return TRUE;
+    button = new QPushButton(QStringLiteral("OK"), host);
+    button->setObjectName(kDoneButtonName);
+    QObject::connect(button, &QPushButton::clicked, [dialog] { SendDone(dialog); });
+    auto* keeper = new DoneButtonKeeper(dialog, button);
+    host->installEventFilter(keeper);
+    keeper->Place();
+  }
+  button->setVisible(state == SHDB_SHOW);
+  return TRUE;
+}
+
+BOOL SHInitDialog(SHINITDLGINFO* info) {
+  if (!info || !(info->dwMask & SHIDIM_FLAGS) || !IsWindow(info->hDlg)) return FALSE;
+  HWND dialog = info->hDlg;
+  if (IsChildWindow(dialog)) return TRUE;
+  if (info->dwFlags & (SHIDIF_SIZEDLG | SHIDIF_SIZEDLGFULLSCREEN)) {
+    HWND top = GetParent(dialog);
+    while (top && IsChildWindow(top)) top = GetParent(top);
+    RECT area{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    if (top) GetWindowRect(top, &area);
+    MoveWindow(dialog, area.left, area.top, area.right - area.left, area.bottom - area.top, TRUE);
+  }
+  if (info->dwFlags & SHIDIF_DONEBUTTON) SHDoneButton(dialog, SHDB_SHOW);
+  return TRUE;
+}
