@@ -1,5 +1,9 @@
 #include "com.h"
 
+#include <algorithm>
+#include <mutex>
+#include <vector>
+
 namespace {
 
 // The calling thread's initialisation: how many calls are outstanding and in which model.
@@ -9,6 +13,9 @@ struct ThreadInitialisation {
 };
 
 thread_local ThreadInitialisation threadInitialisation;
+
+std::mutex handlersMutex;
+std::vector<UninitializeHandler> uninitializeHandlers;
 
 DWORD ModelOf(DWORD flags) { return flags & COINIT_APARTMENTTHREADED; }
 
@@ -28,7 +35,20 @@ HRESULT CoInitializeEx(void*, DWORD model) {
 
 void CoUninitialize() {
   ThreadInitialisation& state = threadInitialisation;
-  if (state.count > 0) --state.count;
+  if (state.count == 0) return;
+  if (--state.count > 0) return;
+  std::vector<UninitializeHandler> handlers;
+  {
+    std::lock_guard lock(handlersMutex);
+    handlers = uninitializeHandlers;
+  }
+  for (UninitializeHandler handler : handlers) handler();
+}
+
+void CoRegisterUninitializeHandler(UninitializeHandler handler) {
+  std::lock_guard lock(handlersMutex);
+  if (std::find(uninitializeHandlers.begin(), uninitializeHandlers.end(), handler) == uninitializeHandlers.end())
+    uninitializeHandlers.push_back(handler);
 }
 
 bool CoIsInitialized() { return threadInitialisation.count > 0; }

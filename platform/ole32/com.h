@@ -67,3 +67,8 @@ HRESULT CoInitializeEx(void* reserved, DWORD model);
 void CoUninitialize();
 // Whether the calling thread holds a CoInitializeEx that was not yet undone.
 bool CoIsInitialized();
+
+// Device-layer libraries that keep per-thread work (downloads) register here to drop it
+// when the thread's last CoUninitialize ends its session, e.g. before a library unloads.
+using UninitializeHandler = void (*)();
+void CoRegisterUninitializeHandler(UninitializeHandler handler);

@@ -18,6 +18,9 @@ class ByteStream final : public IStream {
   void End(HRESULT result);
   // Drops the bytes already read, so that a long transfer does not keep them.
   void DropConsumed();
+  // Bytes received and not read yet.
+  qsizetype Unread() const { return bytes.size() - readPosition; }
+  ULONG References() const { return references; }
 
   HRESULT QueryInterface(REFIID iid, void** object) override;
   ULONG AddRef() override;

@@ -28,8 +28,21 @@ struct BindingHost {
 
 QThreadStorage<BindingHost*> bindingHosts;
 
+// A callback that leaves this much unread has stopped reading: its binding is ended rather
+// than keeping an endless page in memory.
+constexpr qsizetype UNREAD_LIMIT = 1024 * 1024;
+
+// The end of the thread's component session drops its downloads: their callbacks may be
+// about to go away with a library that is being unloaded.
+void DropThisThreadsBindings() {
+  if (bindingHosts.hasLocalData()) bindingHosts.setLocalData(nullptr);  // deletes the host
+}
+
 BindingHost& ThisThreadsHost() {
-  if (!bindingHosts.hasLocalData()) bindingHosts.setLocalData(new BindingHost());
+  if (!bindingHosts.hasLocalData() || bindingHosts.localData() == nullptr) {
+    CoRegisterUninitializeHandler(DropThisThreadsBindings);
+    bindingHosts.setLocalData(new BindingHost());
+  }
   return *bindingHosts.localData();
 }
 
@@ -97,7 +110,10 @@ class Binding : public QObject {
       received += static_cast<quint64>(bytes.size());
     }
 
-    if (reply->isFinished()) {
+    if (stream->Unread() > UNREAD_LIMIT) {
+      stream->End(E_ABORT);
+      Stop(E_ABORT);
+    } else if (reply->isFinished()) {
       const HRESULT result = ResultOf(*reply, received);
       if (SUCCEEDED(result)) {
         stream->End(S_FALSE);
@@ -126,13 +142,16 @@ class Binding : public QObject {
     STGMEDIUM medium{};
     medium.tymed = TYMED_ISTREAM;
     medium.pstm = stream;
-    stream->AddRef();  // the callback releases the medium's stream
+    // The callback may release the medium's stream; a reference it did not release by the
+    // end of the call is released here, so that no notification leaks the stream.
+    const ULONG handedOut = stream->AddRef();
     firstNotification = false;
     const DWORD total = static_cast<DWORD>(std::min<quint64>(received, std::numeric_limits<DWORD>::max()));
 
     inCallback = true;
     callback->OnDataAvailable(flags, total, &format, &medium);
     inCallback = false;
+    if (stream->References() >= handedOut) stream->Release();
 
     stream->DropConsumed();
     if (deliverAfterCallback) {

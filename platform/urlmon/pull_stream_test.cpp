@@ -204,3 +204,26 @@ TEST(URLOpenPullStreamW, AThreadEndingWithABindingInFlightDropsIt) {
 }
 
 }  // namespace
+
+TEST(URLOpenPullStreamW, EndsABindingWhoseCallbackStoppedReadingAnEndlessPage) {
+  TestServer server;
+  RecordingCallback callback;
+  callback.readLimit = 0;
+  Bind(server.Address("/endless"), callback);
+  EXPECT_EQ(callback.events.back().result, E_ABORT);
+  EXPECT_EQ(callback.references, 1u);
+}
+
+TEST(URLOpenPullStreamW, TheEndOfTheThreadsComponentSessionDropsItsDownloads) {
+  TestServer server;
+  RecordingCallback callback;
+  ASSERT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK);
+  ASSERT_EQ(URLOpenPullStreamW(nullptr, server.Address("/small").c_str(), 0, &callback), S_OK);
+  CoUninitialize();
+  PumpMessages(300);
+  EXPECT_TRUE(callback.events.empty());
+
+  RecordingCallback later;  // downloads start again afterwards
+  Bind(server.Address("/small"), later);
+  ExpectDelivered(later, TestServer::SmallPage());
+}

@@ -84,6 +84,14 @@ TestServer::TestServer() {
       return false;
     });
   });
+  server.Get("/endless", [](const httplib::Request&, httplib::Response& res) {
+    res.set_chunked_content_provider("text/plain", [](size_t offset, httplib::DataSink& sink) {
+      if (offset > 64 * 1024 * 1024) return false;  // a safety stop for the test
+      static const std::string block(64 * 1024, 'e');
+      sink.write(block.data(), block.size());
+      return true;
+    });
+  });
   server.Get("/redirect", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/small"); });
   server.Get("/redirect-loop", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/redirect-loop"); });
   server.Get("/redirect-ftp", [](const httplib::Request&, httplib::Response& res) {
