@@ -16,6 +16,7 @@ class SlotDownload : public ::testing::Test {
   DownloadSlot slot;
 
   void SetUp() override {
+    CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     server.server.Get("/exact", [](const httplib::Request&, httplib::Response& r) {
       r.set_content(std::string(10240, 'e'), "text/plain");
     });
@@ -53,6 +54,7 @@ class SlotDownload : public ::testing::Test {
     });
     server.Start();
   }
+  void TearDown() override { CoUninitialize(); }
 
   void Fetch(const std::string& path) {
     ResetSlot(slot);

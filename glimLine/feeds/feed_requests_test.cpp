@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "coredll/message_loop.h"
+#include "coredll/strings.h"
 #include "feeds/service_settings.h"
 #include "testing/loopback_server.h"
 #include "ticker/ticker_state.h"
@@ -24,7 +25,10 @@ class FeedRequests : public ::testing::Test {
   std::multiset<std::string> requested;  // path and query of every request
   std::unique_ptr<TickerState> state = std::make_unique<TickerState>();
 
+  // Like the library, the test holds a component session while its slots exist: ending it
+  // drops downloads still in flight before the slots go away.
   void SetUp() override {
+    CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     services.server.Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
       {
         std::lock_guard lock(mutex);
@@ -37,6 +41,7 @@ class FeedRequests : public ::testing::Test {
     ReloadServiceSettings();
   }
   void TearDown() override {
+    CoUninitialize();
     setenv("GLIMLINE_SERVICE_HOST", "127.0.0.1:9", 1);
     ReloadServiceSettings();
   }

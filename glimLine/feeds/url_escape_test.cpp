@@ -26,8 +26,10 @@ TEST(EscapeUrlValue, KeepsPlainValuesAndEncodesEverythingElse) {
 
 TEST(EscapeUrlValue, CutsBeforeTheFirstCharacterThatDoesNotFit) {
   WCHAR output[6];
-  EscapeUrlValue(u"ab cd", output, 6);
+  EscapeUrlValue(u"ab cd", output, 5);
   EXPECT_EQ(std::u16string(output), u"ab");  // "%20" would not fit whole
+  EscapeUrlValue(u"ab cd", output, 6);
+  EXPECT_EQ(std::u16string(output), u"ab%20");
   EscapeUrlValue(u"abcdefgh", output, 6);
   EXPECT_EQ(std::u16string(output), u"abcde");
 }

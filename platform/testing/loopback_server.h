@@ -12,7 +12,8 @@ class LoopbackServer {
  public:
   httplib::Server server;
 
-  LoopbackServer() = default;
+  // One request per connection, so that stopping never waits for an idle kept-alive one.
+  LoopbackServer() { server.set_keep_alive_max_count(1); }
   LoopbackServer(const LoopbackServer&) = delete;
   LoopbackServer& operator=(const LoopbackServer&) = delete;
   ~LoopbackServer() {
