@@ -136,7 +136,7 @@ TEST(ServiceNewsPages, EveryCategoryOfBothServicesLeadsToItsStories) {
         ASSERT_NE(paragraph, std::string::npos);
         EXPECT_EQ(story.substr(paragraph + 16, 2), "\r\n");
       }
-      const std::string text = CutStory(category.service, story, DEFAULT_STORY_END_SENTENCE);
+      const std::string text = CutStory(category.service, story, STAND_IN_STORY_END_SENTENCE);
       ASSERT_GT(text.size(), 40u);
       EXPECT_NE(text.front(), ' ');
       EXPECT_NE(text.front(), '\r');
@@ -162,7 +162,7 @@ TEST(ServiceNewsPages, StoriesEndWithTheConfiguredSentence) {
   RunningServices services(1, sentence);
   const std::string story = services.Page("/guests/wap/wap/Movies/2");
   EXPECT_GT(CutStory(2, story, sentence).size(), 40u);
-  EXPECT_EQ(story.find(DEFAULT_STORY_END_SENTENCE), std::string::npos);
+  EXPECT_EQ(story.find(STAND_IN_STORY_END_SENTENCE), std::string::npos);
 }
 
 TEST(ServiceNewsPages, UnknownNewsAddressesAnswer404) {

@@ -17,11 +17,11 @@
 #include "service_faults.h"
 
 constexpr int DEFAULT_SERVICE_PORT = 8650;
-constexpr const char* DEFAULT_STORY_END_SENTENCE = "For full story visit news2.localhost.";
+constexpr const char* STAND_IN_STORY_END_SENTENCE = "For full story visit news2.localhost.";
 
 struct ServiceOptions {
   std::uint64_t seed = 1;
-  std::string storyEndSentence = DEFAULT_STORY_END_SENTENCE;
+  std::string storyEndSentence = STAND_IN_STORY_END_SENTENCE;
   std::function<std::int64_t()> clock;  // Unix seconds; the system clock when empty
   bool logRequests = false;             // one line per request on standard error
 };

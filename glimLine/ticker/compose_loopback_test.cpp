@@ -13,10 +13,7 @@
 #include "ticker/compose_line.h"
 #include "ticker/compose_test_support.h"
 #include "viewer/story_fetch.h"
-// Both headers name the same default closing sentence; the stand-in's copy is renamed here.
-#define DEFAULT_STORY_END_SENTENCE STAND_IN_STORY_END_SENTENCE
 #include "service_server.h"
-#undef DEFAULT_STORY_END_SENTENCE
 #include "feeds/service_settings.h"
 
 namespace {

@@ -17,10 +17,7 @@
 #include "ole32/com.h"
 #include "ticker/ticker_state.h"
 #include "viewer/story_fetch.h"
-// The stand-in keeps its own constant of the same name as the plug-in's closing sentence.
-#define DEFAULT_STORY_END_SENTENCE STAND_IN_STORY_END_SENTENCE
 #include "service_server.h"
-#undef DEFAULT_STORY_END_SENTENCE
 
 namespace {
 constexpr DWORD PAGE_WAIT_MS = 10000;
