@@ -1,0 +1,37 @@
+#include "commdlg.h"
+
+#include <QColorDialog>
+#include <QWidget>
+
+#include "coredll/window_widget.h"
+#include "coredll/windows.h"
+
+namespace {
+
+constexpr int kCustomColorCount = 16;
+
+QColor ToQColor(COLORREF colour) { return QColor(GetRValue(colour), GetGValue(colour), GetBValue(colour)); }
+
+COLORREF ToColorRef(const QColor& colour) {
+  return RGB(static_cast<BYTE>(colour.red()), static_cast<BYTE>(colour.green()), static_cast<BYTE>(colour.blue()));
+}
+
+}  // namespace
+
+BOOL ChooseColor(CHOOSECOLORW* chooser) {
+  if (!chooser || !(chooser->lStructSize == CHOOSECOLOR_RECORD_SIZE || chooser->lStructSize == sizeof(CHOOSECOLORW)))
+    return FALSE;
+  if (chooser->lpCustColors)
+    for (int i = 0; i < kCustomColorCount; ++i) QColorDialog::setCustomColor(i, ToQColor(chooser->lpCustColors[i]));
+  QWidget* owner = WindowWidget(chooser->hwndOwner);
+  // The toolkit's chooser always shows its custom-colour part, as CC_FULLOPEN asks.
+  QColorDialog dialog(ToQColor((chooser->Flags & CC_RGBINIT) ? chooser->rgbResult : RGB(0, 0, 0)),
+                      owner ? owner->window() : nullptr);
+  dialog.setObjectName(QStringLiteral("ColorChooser"));
+  dialog.setOption(QColorDialog::DontUseNativeDialog);
+  if (dialog.exec() != QDialog::Accepted) return FALSE;
+  chooser->rgbResult = ToColorRef(dialog.selectedColor());
+  if (chooser->lpCustColors)
+    for (int i = 0; i < kCustomColorCount; ++i) chooser->lpCustColors[i] = ToColorRef(QColorDialog::customColor(i));
+  return TRUE;
+}

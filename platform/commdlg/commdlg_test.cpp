@@ -1,0 +1,81 @@
+#include "commdlg/commdlg.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QColorDialog>
+#include <QDialogButtonBox>
+#include <QPushButton>
+#include <QTimer>
+
+namespace {
+
+struct Shown {
+  bool seen = false;
+  QColor initial;
+  QColor custom5;
+};
+
+// Answers the chooser the next ChooseColor shows: picks colour, sets custom colour 5 to
+// custom and presses the given button, as a user would.
+void AnswerChooser(Shown* shown, QColor colour, QColor custom, QDialogButtonBox::StandardButton button) {
+  QTimer::singleShot(0, [=] {
+    auto* dialog = qobject_cast<QColorDialog*>(QApplication::activeModalWidget());
+    if (!dialog) return;
+    shown->seen = true;
+    shown->initial = dialog->currentColor();
+    shown->custom5 = QColorDialog::customColor(5);
+    dialog->setCurrentColor(colour);
+    QColorDialog::setCustomColor(5, custom);
+    dialog->findChild<QDialogButtonBox*>()->button(button)->click();
+  });
+}
+
+CHOOSECOLORW Chooser(COLORREF* custom) {
+  CHOOSECOLORW chooser{};
+  chooser.lStructSize = CHOOSECOLOR_RECORD_SIZE;
+  chooser.rgbResult = RGB(0, 0, 255);
+  chooser.lpCustColors = custom;
+  chooser.Flags = CC_RGBINIT | CC_FULLOPEN;
+  return chooser;
+}
+
+TEST(ChooseColorTest, ConfirmWritesTheColourAndCustomColoursCancelKeepsThem) {
+  struct Case {
+    QDialogButtonBox::StandardButton button;
+    BOOL answer;
+    COLORREF result;
+    COLORREF custom5;
+  };
+  const Case cases[] = {
+      {QDialogButtonBox::Ok, TRUE, RGB(10, 20, 30), RGB(1, 2, 3)},
+      {QDialogButtonBox::Cancel, FALSE, RGB(0, 0, 255), RGB(0, 5, 0)},
+  };
+  for (const Case& c : cases) {
+    COLORREF custom[16];
+    for (int i = 0; i < 16; ++i) custom[i] = RGB(0, i, 0);
+    CHOOSECOLORW chooser = Chooser(custom);
+    Shown shown;
+    AnswerChooser(&shown, QColor(10, 20, 30), QColor(1, 2, 3), c.button);
+    EXPECT_EQ(ChooseColor(&chooser), c.answer);
+    ASSERT_TRUE(shown.seen);
+    EXPECT_EQ(shown.initial, QColor(0, 0, 255)) << "starts at the current colour";
+    EXPECT_EQ(shown.custom5, QColor(0, 5, 0)) << "shows the given custom colours";
+    EXPECT_EQ(chooser.rgbResult, c.result);
+    EXPECT_EQ(custom[5], c.custom5);
+  }
+}
+
+TEST(ChooseColorTest, WrongRecordSizeShowsNothing) {
+  COLORREF custom[16] = {};
+  CHOOSECOLORW chooser = Chooser(custom);
+  chooser.lStructSize = 40;
+  Shown shown;
+  AnswerChooser(&shown, QColor(10, 20, 30), QColor(1, 2, 3), QDialogButtonBox::Ok);
+  EXPECT_FALSE(ChooseColor(&chooser));
+  QApplication::processEvents();
+  EXPECT_FALSE(shown.seen);
+  EXPECT_EQ(chooser.rgbResult, RGB(0, 0, 255));
+}
+
+}  // namespace
