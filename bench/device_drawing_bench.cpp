@@ -4,7 +4,6 @@
 #include <benchmark/benchmark.h>
 
 #include <QBuffer>
-#include <QGuiApplication>
 #include <QImage>
 
 #include <string>
@@ -14,18 +13,6 @@
 #include "coredll/text_drawing.h"
 
 namespace {
-
-// Fonts need a GUI application; the benchmarks run on the offscreen platform.
-void EnsureApplication() {
-  static QGuiApplication* application = [] {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "glimline_bench";
-    static char* argv[] = {name, nullptr};
-    return new QGuiApplication(argc, argv);
-  }();
-  (void)application;
-}
 
 HICON MakeIcon() {
   QImage image(16, 16, QImage::Format_ARGB32);
@@ -39,7 +26,6 @@ HICON MakeIcon() {
 }
 
 void BM_TickerFrameDrawing(benchmark::State& state) {
-  EnsureApplication();
   const int width = static_cast<int>(state.range(0));
   constexpr int height = 20;
   HDC window = CreateCompatibleDC(nullptr);  // stands for the item window's paint surface
@@ -91,7 +77,6 @@ BENCHMARK(BM_TickerFrameDrawing)->Arg(240)->Arg(1920)->Unit(benchmark::kMicrosec
 // What a new line costs once: its width, then a tap resolved on it (a different line
 // each time, so nothing is reused).
 void BM_MeasureNewLine(benchmark::State& state) {
-  EnsureApplication();
   HDC dc = CreateCompatibleDC(nullptr);
   LOGFONTW description{};
   GetObjectW(GetCurrentObject(dc, OBJ_FONT), sizeof description, &description);

@@ -2,8 +2,6 @@
 // composition, on a strip 240 and 1920 pixels wide.
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
-
 #include "coredll/gdi.h"
 #include "coredll/windows.h"
 #include "host/host_variables.h"
@@ -14,27 +12,11 @@
 
 namespace {
 
-// Windows need a widget application on the offscreen platform.
-bool EnsureApplication() {
-  if (!QCoreApplication::instance()) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "glimline_bench";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);
-  }
-  return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
-}
-
 LRESULT PlainProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   return DefWindowProcW(window, message, wParam, lParam);
 }
 
 void BM_PaintTickerFrame(benchmark::State& state) {
-  if (!EnsureApplication()) {
-    state.SkipWithError("needs a widget application: run with --benchmark_filter=PaintTicker");
-    return;
-  }
   const int width = static_cast<int>(state.range(0));
   static const bool registered = [] {
     WNDCLASSW plain{0, PlainProc, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr, u"BenchWindow"};
