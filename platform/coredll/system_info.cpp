@@ -26,6 +26,26 @@ SYSTEM_POWER_STATUS_EX powerStatusOverride{};
 bool memoryStatusOverridden = false;
 MEMORYSTATUS memoryStatusOverride{};
 
+// Readings taken without asking for a fresh one are reused for a while, as the device keeps
+// its last battery and memory figures: reading the system files costs more than a whole
+// ticker line. The time zone is looked up again at most once a minute.
+constexpr long long POWER_READING_LIFETIME_MS = 2000;
+constexpr long long MEMORY_READING_LIFETIME_MS = 1000;
+constexpr long long TIME_ZONE_LIFETIME_MS = 60000;
+long long powerReadAt = -1;
+SYSTEM_POWER_STATUS_EX powerReading{};
+long long memoryReadAt = -1;
+MEMORYSTATUS memoryReading{};
+long long timeZoneReadAt = -1;
+
+long long MonotonicMilliseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+bool IsFresh(long long readAt, long long lifetime, long long now) { return readAt >= 0 && now - readAt < lifetime; }
+
 // Reads a whole small file into text (terminated, cut to size - 1 bytes); false if unreadable.
 bool ReadSmallFile(const char* path, char* text, std::size_t size) {
   const int file = open(path, O_RDONLY | O_CLOEXEC);
@@ -241,7 +261,11 @@ void GetLocalTime(SYSTEMTIME* time) {
   }
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
-  tzset();  // follow a change of the machine's time zone
+  const long long nowMs = MonotonicMilliseconds();
+  if (!IsFresh(timeZoneReadAt, TIME_ZONE_LIFETIME_MS, nowMs)) {
+    tzset();  // follow a change of the machine's time zone
+    timeZoneReadAt = nowMs;
+  }
   std::tm local{};
   localtime_r(&now.tv_sec, &local);
   time->wYear = static_cast<WORD>(local.tm_year + 1900);
@@ -255,14 +279,19 @@ void GetLocalTime(SYSTEMTIME* time) {
   time->wMilliseconds = static_cast<WORD>(now.tv_nsec / 1000000);
 }
 
-BOOL GetSystemPowerStatusEx(SYSTEM_POWER_STATUS_EX* status, BOOL) {
+BOOL GetSystemPowerStatusEx(SYSTEM_POWER_STATUS_EX* status, BOOL update) {
   if (status == nullptr) return FALSE;
   if (powerStatusOverridden) {
     if (!powerStatusOverrideSucceeded) return FALSE;
     *status = powerStatusOverride;
     return TRUE;
   }
-  ReadPowerStatus(status);
+  const long long now = MonotonicMilliseconds();
+  if (update || !IsFresh(powerReadAt, POWER_READING_LIFETIME_MS, now)) {
+    ReadPowerStatus(&powerReading);
+    powerReadAt = now;
+  }
+  *status = powerReading;
   return TRUE;
 }
 
@@ -272,7 +301,12 @@ void GlobalMemoryStatus(MEMORYSTATUS* status) {
     *status = memoryStatusOverride;
     return;
   }
-  ReadMemoryStatus(status);
+  const long long now = MonotonicMilliseconds();
+  if (!IsFresh(memoryReadAt, MEMORY_READING_LIFETIME_MS, now)) {
+    ReadMemoryStatus(&memoryReading);
+    memoryReadAt = now;
+  }
+  *status = memoryReading;
 }
 
 void OverrideLocalTime(const SYSTEMTIME* time) {
@@ -293,6 +327,10 @@ void OverrideMemoryStatus(const MEMORYSTATUS* status) {
 
 void SetPowerSupplyDirectory(const char* path) {
   powerSupplyDirectory = path != nullptr ? path : kDefaultPowerSupplyDirectory;
+  powerReadAt = -1;
 }
 
-void SetMemInfoPath(const char* path) { memInfoPath = path != nullptr ? path : kDefaultMemInfoPath; }
+void SetMemInfoPath(const char* path) {
+  memInfoPath = path != nullptr ? path : kDefaultMemInfoPath;
+  memoryReadAt = -1;
+}

@@ -117,6 +117,31 @@ TEST_F(SystemInfo, ReadsPowerStatusFromPowerSupplyTrees) {
   EXPECT_EQ(GetSystemPowerStatusEx(nullptr, FALSE), FALSE);
 }
 
+TEST_F(SystemInfo, ReadingsWithoutAnUpdateAreReusedForAWhile) {
+  QTemporaryDir root;
+  WriteFixture(root.path(), {{"BAT0/type", "Battery"}, {"BAT0/capacity", "57"}, {"BAT0/status", "Discharging"}});
+  SetPowerSupplyDirectory(root.path().toUtf8().constData());
+  SYSTEM_POWER_STATUS_EX status{};
+  ASSERT_EQ(GetSystemPowerStatusEx(&status, FALSE), TRUE);
+  EXPECT_EQ(status.BatteryLifePercent, 57);
+  QFile::remove(root.filePath("BAT0/capacity"));
+  WriteFixture(root.path(), {{"BAT0/capacity", "56"}});
+  ASSERT_EQ(GetSystemPowerStatusEx(&status, FALSE), TRUE);
+  EXPECT_EQ(status.BatteryLifePercent, 57);
+  ASSERT_EQ(GetSystemPowerStatusEx(&status, TRUE), TRUE);  // a fresh reading is asked for
+  EXPECT_EQ(status.BatteryLifePercent, 56);
+
+  const QString memInfo = root.filePath("meminfo");
+  WriteFixture(root.path(), {{"meminfo", "MemTotal: 100 kB\nMemAvailable: 50 kB\n"}});
+  SetMemInfoPath(memInfo.toUtf8().constData());
+  MEMORYSTATUS memory{};
+  GlobalMemoryStatus(&memory);
+  QFile::remove(memInfo);
+  WriteFixture(root.path(), {{"meminfo", "MemTotal: 100 kB\nMemAvailable: 10 kB\n"}});
+  GlobalMemoryStatus(&memory);
+  EXPECT_EQ(memory.dwMemoryLoad, 50u);
+}
+
 TEST_F(SystemInfo, ReadsMemoryLoadFromMemInfo) {
   const struct {
     const char* name;
@@ -139,11 +164,11 @@ TEST_F(SystemInfo, ReadsMemoryLoadFromMemInfo) {
   };
   QTemporaryDir root;
   const QString path = root.filePath("meminfo");
-  SetMemInfoPath(path.toUtf8().constData());
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     QFile::remove(path);
     WriteFixture(root.path(), {{"meminfo", c.content}});
+    SetMemInfoPath(path.toUtf8().constData());  // also forgets the last reading
     MEMORYSTATUS status{};
     GlobalMemoryStatus(&status);
     EXPECT_EQ(status.dwLength, sizeof(MEMORYSTATUS));
