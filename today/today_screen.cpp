@@ -1,0 +1,199 @@
+#include "today_screen.h"
+
+#include <QDate>
+#include <QLocale>
+#include <QWidget>
+
+#include <algorithm>
+
+#include "coredll/gdi.h"
+#include "coredll/text_drawing.h"
+#include "coredll/timers.h"
+#include "coredll/window_widget.h"
+
+TodayScreen todayScreen;
+
+namespace {
+
+const WCHAR TODAY_CLASS[] = u"glimLine Today screen";
+constexpr COLORREF TEXT_COLOUR = RGB(0xFF, 0xFF, 0xFF);
+constexpr COLORREF HIGHLIGHT_COLOUR = RGB(0x3A, 0x6E, 0xA5);
+// The background runs from a deep blue at the top to a dark teal at the bottom.
+constexpr int TOP_RGB[3] = {0x12, 0x2A, 0x4C}, BOTTOM_RGB[3] = {0x0B, 0x4F, 0x55};
+constexpr int GRADIENT_BAND = 2;
+
+std::u16string headerText;
+HFONT headerFont = nullptr;
+
+std::u16string CurrentDateText() {
+  return QLocale(QLocale::English).toString(QDate::currentDate(), QStringLiteral("dddd, MMMM d, yyyy")).toStdU16String();
+}
+
+void PaintBackground(HDC dc, const RECT& client) {
+  int height = std::max<int>(client.bottom, 1);
+  for (int y = 0; y < client.bottom; y += GRADIENT_BAND) {
+    int c[3];
+    for (int i = 0; i < 3; ++i) c[i] = TOP_RGB[i] + (BOTTOM_RGB[i] - TOP_RGB[i]) * y / height;
+    HBRUSH band = CreateSolidBrush(RGB(c[0], c[1], c[2]));
+    RECT line{client.left, y, client.right, std::min<LONG>(y + GRADIENT_BAND, client.bottom)};
+    FillRect(dc, &line, band);
+    DeleteObject(band);
+  }
+}
+
+void PaintHeader(HDC dc, const RECT& client) {
+  RECT header{client.left, 0, client.right, HEADER_HEIGHT};
+  HBRUSH shade = CreateSolidBrush(RGB(0x1C, 0x3F, 0x6E));
+  FillRect(dc, &header, shade);
+  DeleteObject(shade);
+  if (headerFont == nullptr) {
+    LOGFONTW description{};
+    description.lfHeight = 14;
+    description.lfWeight = FW_BOLD;
+    headerFont = CreateFontIndirectW(&description);
+  }
+  HGDIOBJ previous = SelectObject(dc, headerFont);
+  SetTextColor(dc, TEXT_COLOUR);
+  SetBkMode(dc, TRANSPARENT);
+  RECT text{header.left + 8, header.top, header.right - 8, header.bottom};
+  DrawTextW(dc, headerText.c_str(), static_cast<int>(headerText.size()), &text, DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_NOPREFIX);
+  SelectObject(dc, previous);
+}
+
+LRESULT AnswerColour(WPARAM which) {
+  switch (which) {
+    case TODAYCOLOR_TEXT:
+    case TODAYCOLOR_HIGHLIGHTEDTEXT:
+      return TEXT_COLOUR;
+    case TODAYCOLOR_HIGHLIGHT:
+      return HIGHLIGHT_COLOUR;
+    default:
+      return 0;
+  }
+}
+
+// Asks every item for its height; any answer of 1 means a height changed.
+void QueryItemHeights() {
+  bool changed = false;
+  for (TodayItem& item : todayScreen.items)
+    if (IsWindow(item.window) &&
+        SendMessageW(item.window, WM_TODAYCUSTOM_QUERYREFRESHCACHE, reinterpret_cast<WPARAM>(&item.listItem), 0) == 1)
+      changed = true;
+  if (changed) LayOutItems();
+}
+
+void FollowDate(HWND window) {
+  std::u16string today = CurrentDateText();
+  if (today == headerText) return;
+  headerText = today;
+  RECT header{0, 0, 0, HEADER_HEIGHT};
+  RECT client{};
+  GetClientRect(window, &client);
+  header.right = client.right;
+  InvalidateRect(window, &header, TRUE);
+}
+
+LRESULT TodayProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_ERASEBKGND:
+      return 1;
+    case WM_PAINT: {
+      PAINTSTRUCT paint{};
+      HDC dc = BeginPaint(window, &paint);
+      RECT client{};
+      GetClientRect(window, &client);
+      PaintBackground(dc, client);
+      if (!todayScreen.strip) PaintHeader(dc, client);
+      EndPaint(window, &paint);
+      return 0;
+    }
+    case WM_SIZE:
+      LayOutItems();
+      return 0;
+    case WM_TIMER:
+      if (wParam == QUERY_TIMER) QueryItemHeights();
+      if (wParam == CLOCK_TIMER) FollowDate(window);
+      return 0;
+    case TODAYM_GETCOLOR:
+      return AnswerColour(wParam);
+    default:
+      return DefWindowProcW(window, message, wParam, lParam);
+  }
+}
+
+}  // namespace
+
+const std::u16string& HeaderText() { return headerText; }
+
+HWND CreateTodayWindow(int x, int y, int width, int height, bool strip) {
+  todayScreen.strip = strip;
+  headerText = CurrentDateText();
+  WNDCLASSW todayClass{};
+  todayClass.lpfnWndProc = TodayProc;
+  todayClass.lpszClassName = TODAY_CLASS;
+  RegisterClassW(&todayClass);
+  HWND window = CreateWindowExW(0, TODAY_CLASS, u"Today", 0, x, y, width, height, nullptr, nullptr, nullptr, nullptr);
+  if (window == nullptr) return nullptr;
+  if (QWidget* widget = WindowWidget(window); widget && strip)
+    widget->setWindowFlags(widget->windowFlags() | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool);
+  todayScreen.window = window;
+  ShowWindow(window, SW_SHOW);
+  SetTimer(window, QUERY_TIMER, QUERY_PERIOD, nullptr);
+  SetTimer(window, CLOCK_TIMER, CLOCK_PERIOD, nullptr);
+  return window;
+}
+
+void LoadItems() {
+  for (const ItemEntry& entry : ReadItemEntries()) {
+    if (!entry.enabled || entry.libraryPath.empty()) continue;
+    HMODULE module = LoadLibraryW(entry.libraryPath.c_str());
+    if (module == nullptr) continue;
+    auto initialize = reinterpret_cast<PFNCUSTOMINITIALIZEITEM>(
+        GetProcAddressW(module, MAKEINTRESOURCEW(ORDINAL_INITIALIZE_CUSTOM_ITEM)));
+    TodayItem& item = todayScreen.items.emplace_back();
+    item.entry = entry;
+    item.module = module;
+    item.listItem.tlit = tlitCustom;
+    item.listItem.dwOrder = entry.order;
+    item.listItem.fEnabled = TRUE;
+    item.listItem.fOptions = entry.hasOptions;
+    item.listItem.hinstDLL = module;
+    std::copy_n(entry.name.c_str(), std::min<std::size_t>(entry.name.size(), MAX_ITEMNAME - 1), item.listItem.szName);
+    std::copy_n(entry.libraryPath.c_str(), std::min<std::size_t>(entry.libraryPath.size(), 259), item.listItem.szDLLPath);
+    item.window = initialize ? initialize(&item.listItem, todayScreen.window) : nullptr;
+    item.listItem.hwndCustom = item.window;
+    if (item.window) SendMessageW(item.window, WM_TODAYCUSTOM_QUERYREFRESHCACHE, reinterpret_cast<WPARAM>(&item.listItem), 0);
+  }
+  LayOutItems();
+}
+
+void UnloadItems() {
+  for (TodayItem& item : todayScreen.items) FreeLibrary(item.module);
+  todayScreen.items.clear();
+}
+
+void LayOutItems() {
+  if (!IsWindow(todayScreen.window)) return;
+  RECT client{};
+  GetClientRect(todayScreen.window, &client);
+  int y = todayScreen.strip ? 0 : HEADER_HEIGHT;
+  for (TodayItem& item : todayScreen.items) {
+    if (!IsWindow(item.window)) continue;
+    int height = static_cast<int>(item.listItem.cyp);
+    RECT now{};
+    GetWindowRect(item.window, &now);
+    POINT origin{now.left, now.top};
+    ScreenToClient(todayScreen.window, &origin);
+    if (origin.x != 0 || origin.y != y || now.right - now.left != client.right || now.bottom - now.top != height)
+      MoveWindow(item.window, 0, y, client.right, height, TRUE);
+    y += height;
+  }
+}
+
+void RefreshItems() {
+  for (TodayItem& item : todayScreen.items)
+    if (IsWindow(item.window)) SendMessageW(item.window, WM_TODAYCUSTOM_CLEARCACHE, 0, 0);
+  QueryItemHeights();
+  LayOutItems();
+  InvalidateRect(todayScreen.window, nullptr, TRUE);
+}
