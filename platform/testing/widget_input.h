@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
 #include <QKeyEvent>
@@ -14,6 +15,7 @@
 #include <QPushButton>
 #include <QTabBar>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -51,10 +53,14 @@ inline void Tap(QWidget* widget, QPoint at) {
 
 }  // namespace widget_input_detail
 
-// A tap in the middle of a button or check box.
+// A tap in the middle of a button, or on the box of a check box (a check box takes taps on
+// its box and its text only, and its widget may be wider than both).
 inline void TapControl(HWND control) {
   QWidget* widget = widget_input_detail::InputWidget<QAbstractButton>(WindowWidget(control));
-  if (widget) widget_input_detail::Tap(widget, widget->rect().center());
+  if (!widget) return;
+  const QPoint middle = widget->rect().center();
+  const bool checkBox = qobject_cast<QCheckBox*>(widget) != nullptr;
+  widget_input_detail::Tap(widget, checkBox ? QPoint(std::min(6, middle.x()), middle.y()) : middle);
 }
 
 // A tap on the shell's Done (OK) button of a full-screen dialog, the viewer or a sheet.
