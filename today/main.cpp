@@ -1,6 +1,7 @@
 // today: the Today screen that hosts item plug-ins such as glimLine.
 //   today [--width W] [--height H] [--strip] [--seconds N] [--screenshot FILE] [--lines]
 //         [--frame-stats] [--device-root DIR]
+#include <QAction>
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
@@ -9,13 +10,13 @@
 #include <QKeySequence>
 #include <QPixmap>
 #include <QScreen>
-#include <QShortcut>
 #include <QTimer>
 #include <QWidget>
 
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "coredll/device_root.h"
 #include "coredll/text_drawing.h"
@@ -115,9 +116,21 @@ int main(int argc, char** argv) {
     for (const TodayItem& item : todayScreen.items)
       if (item.window) WatchItemFrames(item.window);
 
+  // The Today screen's menu (right button) with its keys: each item's settings, the refresh.
   QWidget* widget = WindowWidget(today);
-  auto* refresh = new QShortcut(QKeySequence(Qt::Key_F5), widget);
-  QObject::connect(refresh, &QShortcut::activated, [] { RefreshItems(); });
+  widget->setContextMenuPolicy(Qt::ActionsContextMenu);
+  bool firstSettings = true;
+  for (TodayItem& item : todayScreen.items) {
+    if (!item.listItem.fOptions) continue;
+    auto* settings = new QAction(QString("Settings of %1").arg(QString::fromStdU16String(item.entry.name)), widget);
+    if (std::exchange(firstSettings, false)) settings->setShortcut(QKeySequence(Qt::Key_F2));
+    QObject::connect(settings, &QAction::triggered, [&item] { ShowItemSettings(item); });
+    widget->addAction(settings);
+  }
+  auto* refresh = new QAction("Refresh", widget);
+  refresh->setShortcut(QKeySequence(Qt::Key_F5));
+  QObject::connect(refresh, &QAction::triggered, [] { RefreshItems(); });
+  widget->addAction(refresh);
 
   std::signal(SIGINT, RequestStop);
   std::signal(SIGTERM, RequestStop);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "coredll/dialogs.h"
 #include "coredll/gdi.h"
 #include "coredll/text_drawing.h"
 #include "coredll/timers.h"
@@ -196,4 +197,11 @@ void RefreshItems() {
   QueryItemHeights();
   LayOutItems();
   InvalidateRect(todayScreen.window, nullptr, TRUE);
+}
+
+void ShowItemSettings(TodayItem& item) {
+  if (!item.listItem.fOptions || item.module == nullptr) return;
+  auto procedure = reinterpret_cast<DLGPROC>(
+      GetProcAddressW(item.module, MAKEINTRESOURCEW(ORDINAL_CUSTOM_ITEM_OPTIONS_DLG_PROC)));
+  if (procedure) DialogBoxParamW(item.module, MAKEINTRESOURCEW(500), todayScreen.window, procedure, 0);
 }

@@ -42,5 +42,7 @@ void UnloadItems();
 void LayOutItems();
 // The refresh: items are told to drop their caches, asked for their height and laid out.
 void RefreshItems();
+// Shows the item's options page: its dialog 500, run with its export 241.
+void ShowItemSettings(TodayItem& item);
 // The date header text, for telling it apart from what items draw.
 const std::u16string& HeaderText();

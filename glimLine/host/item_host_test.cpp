@@ -43,8 +43,10 @@ bool RecordLaunch(const std::string& hostPath, const std::u16string& parameters)
 }
 
 int todayPaints = 0;
+int pausedWhileViewerOpen = -1;  // paused as the Today window was disabled by a modal dialog
 LRESULT TodayProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_PAINT) ++todayPaints;
+  if (message == WM_ENABLE && wParam == FALSE) pausedWhileViewerOpen = static_cast<int>(paused);
   return DefWindowProcW(window, message, wParam, lParam);
 }
 
@@ -226,9 +228,18 @@ TEST_F(ItemHostTest, TapActionsLaunchTheMatchingProgramAndMakeTapsReadyAgain) {
   EXPECT_TRUE(launches.empty());
   EXPECT_EQ(tapEnabled, 1u);
 
-  // A headline stands the line still.
-  SendMessageW(item, TapActionMessage, TapHeadline, 0);
-  EXPECT_EQ(paused, 1u);
+}
+
+TEST_F(ItemHostTest, HeadlineStandsTheLineStillWhileTheViewerIsOpen) {
+  HWND item = MakeItem();
+  tapEnabled = 0;
+  pausedWhileViewerOpen = -1;
+  // The modal viewer disables the Today window while it is open; with no story under the
+  // tap it closes itself at its first paint.
+  EXPECT_EQ(SendMessageW(item, TapActionMessage, TapHeadline, 0), 0);
+  EXPECT_EQ(pausedWhileViewerOpen, 1);
+  EXPECT_EQ(paused, 0u);
+  EXPECT_EQ(tapEnabled, 1u);  // set again by the viewer as it closes
 }
 
 TEST_F(ItemHostTest, DoubleTapIsRecordedOnlyWhileTapsAreEnabled) {

@@ -1,5 +1,6 @@
 #include "host/item_window.h"
 
+#include "coredll/dialogs.h"
 #include "coredll/resources.h"
 #include "coredll/shell.h"
 #include "feeds/trace_line.h"
@@ -9,6 +10,7 @@
 #include "ticker/ticker_painting.h"
 #include "ticker/ticker_state.h"
 #include "today/today.h"
+#include "viewer/article_viewer.h"
 
 namespace {
 
@@ -40,19 +42,21 @@ bool FileExists(LPCWSTR path) {
   return true;
 }
 
-// A headline: the line stands still while its story would be shown. The article viewer
-// (template 137) resets tapEnabled when it closes; while the library has no viewer to run,
-// the template is not found and the tap cycle is made ready again here.
-void ShowHeadline() {
+// A headline: the line stands still while the article viewer (template 137) shows its
+// story; the viewer makes double taps possible again when its window goes.
+void ShowHeadline(HWND window) {
   paused = 1;
   HRSRC viewer = FindResourceW(hInstance, MAKEINTRESOURCEW(DIALOG_ARTICLE_VIEWER), RT_DIALOG);
-  if (viewer == nullptr || LoadResource(hInstance, viewer) == nullptr) tapEnabled = 1;
+  HGLOBAL loaded = viewer ? LoadResource(hInstance, viewer) : nullptr;
+  if (loaded != nullptr)
+    DialogBoxIndirectParamW(hInstance, static_cast<const DLGTEMPLATE*>(LockResource(loaded)), window, ArticleViewer, 0);
+  paused = 0;
 }
 
 void RunTapAction(HWND window, WPARAM target) {
   switch (target) {
     case TapHeadline:
-      ShowHeadline();
+      ShowHeadline(window);
       return;
     case TapDateTime:
       LaunchProgram(window, CONTROL_PANEL, DATE_TIME_APPLET);

@@ -2,12 +2,14 @@
 // (240 InitializeCustomItem, 241 the options page procedure) and its resources.
 #include "coredll/module.h"
 #include "host/item_library.h"
+#include "host/options_page.h"
 #include "resources/resource_table.h"
 
 namespace {
 
 const DeviceExport pluginExports[] = {
     {ORDINAL_INITIALIZE_CUSTOM_ITEM, reinterpret_cast<FARPROC>(InitializeCustomItem)},
+    {ORDINAL_CUSTOM_ITEM_OPTIONS_DLG_PROC, reinterpret_cast<FARPROC>(CustomItemOptionsDlgProc)},
 };
 
 }  // namespace
