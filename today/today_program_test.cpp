@@ -49,7 +49,8 @@ bool HasValue(const std::u16string& page, const WCHAR* name) {
 class TodayProgramTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    root = fs::path(GetDeviceRoot()) / "today-program";
+    // A folder per test, as tests may run side by side.
+    root = fs::path(GetDeviceRoot()) / ::testing::UnitTest::GetInstance()->current_test_info()->name();
     fs::remove_all(root);
     fs::create_directories(root);
     SetDeviceRoot(root.string());
