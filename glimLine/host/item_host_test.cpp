@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "coredll/debug_output.h"
@@ -240,6 +241,17 @@ TEST_F(ItemHostTest, HeadlineStandsTheLineStillWhileTheViewerIsOpen) {
   EXPECT_EQ(pausedWhileViewerOpen, 1);
   EXPECT_EQ(paused, 0u);
   EXPECT_EQ(tapEnabled, 1u);  // set again by the viewer as it closes
+
+  // Without its template no viewer opens, and the next double tap is possible all the same.
+  static const DeviceModuleDefinition noTemplates = {nullptr, nullptr, 0, nullptr, 0};
+  HINSTANCE own = std::exchange(hInstance, RegisterStaticModule(&noTemplates));
+  tapEnabled = 0;
+  pausedWhileViewerOpen = -1;
+  SendMessageW(item, TapActionMessage, TapHeadline, 0);
+  hInstance = own;
+  EXPECT_EQ(pausedWhileViewerOpen, -1);
+  EXPECT_EQ(tapEnabled, 1u);
+  EXPECT_EQ(paused, 0u);
 }
 
 TEST_F(ItemHostTest, DoubleTapIsRecordedOnlyWhileTapsAreEnabled) {

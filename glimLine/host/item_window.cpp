@@ -43,13 +43,17 @@ bool FileExists(LPCWSTR path) {
 }
 
 // A headline: the line stands still while the article viewer (template 137) shows its
-// story; the viewer makes double taps possible again when its window goes.
+// story; the viewer makes double taps possible again when its window goes. A viewer that
+// could not be made never goes, so then the tap cycle is made ready here.
 void ShowHeadline(HWND window) {
   paused = 1;
   HRSRC viewer = FindResourceW(hInstance, MAKEINTRESOURCEW(DIALOG_ARTICLE_VIEWER), RT_DIALOG);
   HGLOBAL loaded = viewer ? LoadResource(hInstance, viewer) : nullptr;
+  int result = -1;
   if (loaded != nullptr)
-    DialogBoxIndirectParamW(hInstance, static_cast<const DLGTEMPLATE*>(LockResource(loaded)), window, ArticleViewer, 0);
+    result = DialogBoxIndirectParamW(hInstance, static_cast<const DLGTEMPLATE*>(LockResource(loaded)), window,
+                                     ArticleViewer, 0);
+  if (result == -1) tapEnabled = 1;
   paused = 0;
 }
 
