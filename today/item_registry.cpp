@@ -1,7 +1,6 @@
 #include "item_registry.h"
 
 #include <algorithm>
-#include <filesystem>
 
 #include "coredll/registry.h"
 
@@ -30,25 +29,23 @@ void WriteNumber(HKEY key, const WCHAR* name, DWORD value) {
   RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
 }
 
-bool LibraryExists(const std::u16string& path) {
-  std::error_code error;
-  return !path.empty() && std::filesystem::is_regular_file(std::filesystem::path(path), error);
-}
-
 }  // namespace
 
 void RegisterDefaultItem(const std::u16string& libraryPath) {
-  for (const ItemEntry& entry : ReadItemEntries())
-    if (entry.name == DEFAULT_ITEM && LibraryExists(entry.libraryPath)) return;
   std::u16string subKey = std::u16string(ITEMS_KEY) + u"\\" + DEFAULT_ITEM;
   HKEY key = nullptr;
-  if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, subKey.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) != ERROR_SUCCESS)
+  DWORD disposition = 0;
+  if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, subKey.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, &disposition) !=
+      ERROR_SUCCESS)
     return;
+  // The entry always names the plug-in built with this program; the user's choices stay.
   RegSetValueExW(key, u"DLL", 0, REG_SZ, reinterpret_cast<const BYTE*>(libraryPath.c_str()),
                  static_cast<DWORD>((libraryPath.size() + 1) * sizeof(WCHAR)));
-  WriteNumber(key, u"Enabled", 1);
-  WriteNumber(key, u"Order", 0);
-  WriteNumber(key, u"Options", 1);
+  if (disposition == REG_CREATED_NEW_KEY) {
+    WriteNumber(key, u"Enabled", 1);
+    WriteNumber(key, u"Order", 0);
+    WriteNumber(key, u"Options", 1);
+  }
   RegCloseKey(key);
 }
 

@@ -14,7 +14,8 @@ struct ItemEntry {
   bool hasOptions = false;
 };
 
-// Registers the glimLine plug-in at libraryPath unless an entry names a library that exists.
+// Registers the glimLine plug-in at libraryPath: a new entry is enabled and has options; an
+// existing one keeps its other values.
 void RegisterDefaultItem(const std::u16string& libraryPath);
 // Every item entry, by Order and then by name.
 std::vector<ItemEntry> ReadItemEntries();
