@@ -173,6 +173,16 @@ TEST_F(ItemHostTest, TapsPauseAndResumeAndATapOnTheIconRecapturesSixTimes) {
   // A tap on the icon while scrolling leaves it scrolling.
   SendMessageW(item, WM_LBUTTONUP, 0, MAKELPARAM(29, 0));
   EXPECT_EQ(paused, 0u);
+
+  // At the very top of the Today window a tap on the icon captures six times as well.
+  MoveWindow(item, 0, 0, 240, 20, TRUE);
+  PumpMessages(500);
+  ASSERT_TRUE(PumpMessagesUntil([] { return recapturePending == 0 && recaptureCount == 0; }, 5000));
+  todayPaints = 0;
+  SendMessageW(item, WM_LBUTTONUP, 0, MAKELPARAM(10, 5));
+  standing = scrollOffset;
+  ASSERT_TRUE(PumpMessagesUntil([&] { return scrollOffset != standing; }, 5000));
+  EXPECT_EQ(todayPaints, 6);
 }
 
 TEST_F(ItemHostTest, TapActionsLaunchTheMatchingProgramAndMakeTapsReadyAgain) {

@@ -101,7 +101,7 @@ void OnTimer(HWND window, WPARAM id) {
 void OnTap(std::uint32_t x) {
   if (x < ICON_AREA_TAP_LIMIT) {
     // The next paint sees a move, captures the Today background again and scrolls on.
-    itemOrigin = POINT{0, 0};
+    ForgetItemPosition();
     paused = 0;
   } else {
     paused = paused == 1 ? 0 : 1;

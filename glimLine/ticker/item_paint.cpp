@@ -43,16 +43,19 @@ void OnItemPaint(HWND item, HWND today, HDC surface) {
     CaptureBackground(item, today);
     UpdateWindow(today);
     if (recaptureCount < EXTRA_CAPTURES) {
-      // The next check reports a move again, wherever the item stands (also at y 0).
       ++recaptureCount;
-      itemOrigin = POINT{0, 0};
-      lastItemWidth = WIDTH_UNCHECKED;
+      ForgetItemPosition();
     } else {
       recaptureCount = 0;
     }
     return;
   }
   PaintTicker(item, surface);
+}
+
+void ForgetItemPosition() {
+  itemOrigin = POINT{0, 0};
+  lastItemWidth = WIDTH_UNCHECKED;
 }
 
 bool TrackItemPosition(HWND item, HWND today) {

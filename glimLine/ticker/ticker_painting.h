@@ -74,5 +74,8 @@ void CaptureBackground(HWND item, HWND today);
 void PaintTicker(HWND item, HDC surface);
 // The icon of the current animation picture; advances spinnerCounter.
 HICON SpinnerFrame();
+// Makes the next position check report a move, wherever the item stands (also at y 0), so
+// that the strip captures the Today background again.
+void ForgetItemPosition();
 // Remakes tickerFont for the current Font Size.
 void CreateTickerFont(HWND item);
