@@ -57,5 +57,5 @@ struct FaultTable {
 void SetFault(FaultTable& table, const Fault& fault);
 void ClearFaults(FaultTable& table);
 FaultPlan PlanFaults(FaultTable& table, std::string_view target);
-// One line per fault in the spec form "kind=value@path".
+// One line per fault, written as the --fault option takes it: "kind=value@path".
 std::string DescribeFaults(FaultTable& table);
