@@ -25,6 +25,8 @@ struct Received {
 };
 
 std::vector<Received> received;
+// The creation data WM_CREATE carried; its record lives only during the creation.
+LPVOID createParams = nullptr;
 // Messages the test procedure posts to itself while handling WM_USER.
 constexpr UINT kPostTwice = WM_USER;
 // Runs a nested event loop for 200 ms, as a modal dialog does.
@@ -32,6 +34,7 @@ constexpr UINT kNestedLoop = WM_USER + 10;
 
 LRESULT RecordingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   received.push_back({window, message, wParam, lParam});
+  if (message == WM_CREATE) createParams = reinterpret_cast<const CREATESTRUCTW*>(lParam)->lpCreateParams;
   if (message == kPostTwice) {
     PostMessageW(window, WM_USER + 1, 1, 0);
     PostMessageW(window, WM_USER + 2, 2, 0);
@@ -92,7 +95,7 @@ TEST_F(WindowsTest, CreationSendsCreateThenSizeAndPassesTheCreationData) {
   ASSERT_NE(window, nullptr);
   ASSERT_GE(received.size(), 2u);
   EXPECT_EQ(received[0].message, WM_CREATE);
-  EXPECT_EQ(reinterpret_cast<CREATESTRUCTW*>(received[0].lParam)->lpCreateParams, &data);
+  EXPECT_EQ(createParams, &data);
   EXPECT_EQ(received[1].message, WM_SIZE);
   EXPECT_EQ(LOWORD(received[1].lParam), 120);
   EXPECT_EQ(HIWORD(received[1].lParam), 40);
