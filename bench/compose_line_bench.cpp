@@ -43,8 +43,8 @@ void Arrive(DownloadSlot& slot, const std::string& page) {
 std::string NewsPage(int category) {
   std::string page = "<wml><card><select>";
   for (int i = 1; i <= 6; ++i)
-    page += "<option onpick=\"/s/" + std::to_string(i) + "\" title=\"OK\">Story " + std::to_string(category) +
-            "." + std::to_string(i) + " of the day</option>";
+    page += "<option onpick=\"/s/" + std::to_string(i) + "\" title=\"OK\">Story " + std::to_string(category) + "." +
+            std::to_string(i) + " of the day</option>";
   return page + "</select></card></wml>";
 }
 

@@ -22,7 +22,8 @@ HICON MakeIcon() {
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::WriteOnly);
   image.save(&buffer, "PNG");
-  return CreateIconFromResourceEx(reinterpret_cast<const BYTE*>(bytes.constData()), bytes.size(), TRUE, 0x30000, 16, 16, 0);
+  return CreateIconFromResourceEx(reinterpret_cast<const BYTE*>(bytes.constData()), bytes.size(), TRUE, 0x30000, 16, 16,
+                                  0);
 }
 
 void BM_TickerFrameDrawing(benchmark::State& state) {

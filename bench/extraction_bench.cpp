@@ -43,8 +43,8 @@ std::string HeadlinePage(int source) {
       page += "<a href=\"/wmlabc/abcnewsdigest?cat=us&amp;index=" + std::to_string(i) +
               "&amp;carrier=generic&amp;browser=null\">" + text + "</a><br/>\n";
     } else {
-      page += "<option onpick=\"/guests/wap/wap/National/" + std::to_string(i) + "\" title=\"OK\">" + text +
-              "</option>\n";
+      page +=
+          "<option onpick=\"/guests/wap/wap/National/" + std::to_string(i) + "\" title=\"OK\">" + text + "</option>\n";
     }
   }
   while (page.size() < DOWNLOAD_LIMIT - 1) page += "<!-- filler -->";
@@ -56,8 +56,8 @@ void BM_ParseHeadlines(benchmark::State& run) {
   const int source = static_cast<int>(run.range(0));
   auto state = std::make_unique<TickerState>();
   state->newsSource = source;
-  wcscpy(state->newsUrl[Local - 1], source == 1 ? u"http://news1/wmlabc/abcnewsheadlines?cat=us"
-                                                : u"http://news2/guests/wap/wap/National");
+  wcscpy(state->newsUrl[Local - 1],
+         source == 1 ? u"http://news1/wmlabc/abcnewsheadlines?cat=us" : u"http://news2/guests/wap/wap/National");
   NewsFeed& feed = FeedOf(*state, Local);
   const std::string page = HeadlinePage(source);
   std::memcpy(feed.slot.buffer, page.data(), page.size());

@@ -26,9 +26,10 @@ void BM_PaintTickerFrame(benchmark::State& state) {
   hInstance = PluginResources();
   LoadItemIcons();
   itemHeight = 20;
-  hwndParent = CreateWindowExW(0, u"BenchWindow", u"", WS_VISIBLE, 0, 0, width, 100, nullptr, nullptr, nullptr, nullptr);
-  hwndItem = CreateWindowExW(0, u"BenchWindow", u"", WS_CHILD | WS_VISIBLE, 0, 40, width, 20, hwndParent, nullptr, nullptr,
-                             nullptr);
+  hwndParent =
+      CreateWindowExW(0, u"BenchWindow", u"", WS_VISIBLE, 0, 0, width, 100, nullptr, nullptr, nullptr, nullptr);
+  hwndItem = CreateWindowExW(0, u"BenchWindow", u"", WS_CHILD | WS_VISIBLE, 0, 40, width, 20, hwndParent, nullptr,
+                             nullptr, nullptr);
   tickerState.showDate = tickerState.showTime = tickerState.showPdaStatus = 1;
   tickerState.showWeather = 0;
   for (std::int32_t& enabled : tickerState.newsEnabled) enabled = 0;

@@ -28,5 +28,4 @@ struct DayForecast {
 int ComputeTemperature(std::uint64_t seed, std::string_view zip, std::int64_t unixSeconds);
 
 // High and low of the local day that holds the moment, `daysAhead` days later.
-DayForecast ComputeForecast(std::uint64_t seed, std::string_view zip, std::int64_t unixSeconds,
-                            int daysAhead);
+DayForecast ComputeForecast(std::uint64_t seed, std::string_view zip, std::int64_t unixSeconds, int daysAhead);

@@ -13,8 +13,7 @@ namespace {
 std::string FormatCents(std::int64_t cents) {
   char text[32];
   std::snprintf(text, sizeof text, "%s%lld.%02lld", cents < 0 ? "-" : "",
-                static_cast<long long>(std::llabs(cents) / 100),
-                static_cast<long long>(std::llabs(cents) % 100));
+                static_cast<long long>(std::llabs(cents) / 100), static_cast<long long>(std::llabs(cents) % 100));
   return text;
 }
 
@@ -34,11 +33,15 @@ ServicePage BuildQuotePage(const PageContext& context, std::string_view symbol) 
   page.contentType = WML_TYPE;
   page.body = std::string(WML_PROLOG) +
               "<wml>\r\n<card id=\"quote\" title=\"Quote\">\r\n<p>\r\n"
-              "Last: " + FormatCents(figures.lastCents) + "<br/>\r\n"
-              "Chg: " + FormatCents(figures.changeCents) + "<br/>\r\n"
-              "Prev Close: " + FormatCents(figures.previousCloseCents) + "<br/>\r\n" +
-              EscapeMarkup(key) + " at " + FormatClock(context.unixSeconds) +
-              "<br/>\r\n</p>\r\n</card>\r\n</wml>\r\n";
+              "Last: " +
+              FormatCents(figures.lastCents) +
+              "<br/>\r\n"
+              "Chg: " +
+              FormatCents(figures.changeCents) +
+              "<br/>\r\n"
+              "Prev Close: " +
+              FormatCents(figures.previousCloseCents) + "<br/>\r\n" + EscapeMarkup(key) + " at " +
+              FormatClock(context.unixSeconds) + "<br/>\r\n</p>\r\n</card>\r\n</wml>\r\n";
   return page;
 }
 
@@ -49,13 +52,17 @@ ServicePage BuildWeatherPage(const PageContext& context, std::string_view zip) {
   std::string body =
       "<html><head><title>5 Day Forecast</title></head><body>\r\n"
       "<b>Current Conditions</b><br>\r\n"
-      "Temp:<br>" + std::to_string(temperature) + "&deg;F<br>\r\n"
-      "ZIP " + EscapeMarkup(zip) + " at " + FormatClock(context.unixSeconds) + "<br>\r\n"
+      "Temp:<br>" +
+      std::to_string(temperature) +
+      "&deg;F<br>\r\n"
+      "ZIP " +
+      EscapeMarkup(zip) + " at " + FormatClock(context.unixSeconds) +
+      "<br>\r\n"
       "<br><b>5 Day Forecast</b><br>\r\n";
   for (int ahead = 0; ahead < 5; ++ahead) {
     const DayForecast day = ComputeForecast(context.seed, zip, context.unixSeconds, ahead);
-    body += std::string(WEEKDAY_NAMES[day.weekday]) + ": High " + std::to_string(day.highF) +
-            " / Low " + std::to_string(day.lowF) + "<br>\r\n";
+    body += std::string(WEEKDAY_NAMES[day.weekday]) + ": High " + std::to_string(day.highF) + " / Low " +
+            std::to_string(day.lowF) + "<br>\r\n";
   }
   body += "</body></html>\r\n";
   page.status = 200;

@@ -24,9 +24,7 @@ double ReadTemperature(const RunningServices& services, const std::string& zip) 
   return NumberAfter(services.Page(WEATHER + zip), "Temp:", 9);
 }
 
-bool HasCents(double value) {
-  return std::fabs(value * 100 - std::round(value * 100)) < 1e-6;
-}
+bool HasCents(double value) { return std::fabs(value * 100 - std::round(value * 100)) < 1e-6; }
 
 TEST(ServiceQuotePage, WalksThroughTheDayFromAFixedPreviousClose) {
   RunningServices services(7);

@@ -393,17 +393,13 @@ const char* const CLOSING_SENTENCES[] = {
 
 template <typename Stories, typename Background>
 constexpr TopicCorpus MakeCorpus(const Stories& stories, const Background& background) {
-  return {stories, static_cast<int>(std::size(stories)), background,
-          static_cast<int>(std::size(background))};
+  return {stories, static_cast<int>(std::size(stories)), background, static_cast<int>(std::size(background))};
 }
 
 const TopicCorpus CORPORA[NEWS_TOPIC_COUNT] = {
-    MakeCorpus(WORLD_STORIES, WORLD_BACKGROUND),
-    MakeCorpus(NATIONAL_STORIES, NATIONAL_BACKGROUND),
-    MakeCorpus(BUSINESS_STORIES, BUSINESS_BACKGROUND),
-    MakeCorpus(ENTERTAINMENT_STORIES, ENTERTAINMENT_BACKGROUND),
-    MakeCorpus(SPORTS_STORIES, SPORTS_BACKGROUND),
-    MakeCorpus(HEALTH_STORIES, HEALTH_BACKGROUND),
+    MakeCorpus(WORLD_STORIES, WORLD_BACKGROUND),       MakeCorpus(NATIONAL_STORIES, NATIONAL_BACKGROUND),
+    MakeCorpus(BUSINESS_STORIES, BUSINESS_BACKGROUND), MakeCorpus(ENTERTAINMENT_STORIES, ENTERTAINMENT_BACKGROUND),
+    MakeCorpus(SPORTS_STORIES, SPORTS_BACKGROUND),     MakeCorpus(HEALTH_STORIES, HEALTH_BACKGROUND),
 };
 
 const ClosingCorpus CLOSINGS = {CLOSING_SENTENCES, static_cast<int>(std::size(CLOSING_SENTENCES))};

@@ -20,10 +20,8 @@ constexpr NewsSection SERVICE1_SECTIONS[] = {
 };
 
 constexpr NewsSection SERVICE2_SECTIONS[] = {
-    {"NYT_HomePage", NewsTopic::World, "Top News"},
-    {"National", NewsTopic::National, "National"},
-    {"Business", NewsTopic::Business, "Business"},
-    {"Movies", NewsTopic::Entertainment, "Movies"},
+    {"NYT_HomePage", NewsTopic::World, "Top News"}, {"National", NewsTopic::National, "National"},
+    {"Business", NewsTopic::Business, "Business"},  {"Movies", NewsTopic::Entertainment, "Movies"},
     {"Sports", NewsTopic::Sports, "Sports"},
 };
 
@@ -59,8 +57,7 @@ std::string ComposeStory(std::uint64_t seed, NewsTopic topic, int story) {
   for (int i = 0; i < backgroundCount; ++i)
     text += std::string(" ") + corpus.background[(h / 4 + i) % corpus.backgroundCount];
   const int closingCount = full ? closings.count : 1;
-  for (int i = 0; i < closingCount; ++i)
-    text += std::string(" ") + closings.sentences[(h / 64 + i) % closings.count];
+  for (int i = 0; i < closingCount; ++i) text += std::string(" ") + closings.sentences[(h / 64 + i) % closings.count];
   return text;
 }
 
@@ -74,37 +71,30 @@ ServicePage WmlPage(std::string card) {
 
 }  // namespace
 
-const NewsSection* FindService1Section(std::string_view cat) {
-  return FindSection(SERVICE1_SECTIONS, cat);
-}
+const NewsSection* FindService1Section(std::string_view cat) { return FindSection(SERVICE1_SECTIONS, cat); }
 
-const NewsSection* FindService2Section(std::string_view name) {
-  return FindSection(SERVICE2_SECTIONS, name);
-}
+const NewsSection* FindService2Section(std::string_view name) { return FindSection(SERVICE2_SECTIONS, name); }
 
 ServicePage BuildService1Headlines(const PageContext& context, const NewsSection& section) {
   const TopicCorpus& corpus = GetTopicCorpus(section.topic);
   const std::string cat(section.name);
-  std::string card = "<card id=\"headlines\" title=\"" + std::string(section.title) +
-                     "\">\r\n<p><b>" + std::string(section.title) + " Headlines</b><br/>\r\n";
+  std::string card = "<card id=\"headlines\" title=\"" + std::string(section.title) + "\">\r\n<p><b>" +
+                     std::string(section.title) + " Headlines</b><br/>\r\n";
   // Each link carries the story's own id, which is not its place in the list.
   for (int story : SelectStories(context.seed, 1, section))
-    card += "<a href=\"/wmlabc/abcnewsstory?cat=" + cat + "&amp;index=" +
-            std::to_string(story + 1) + "&amp;carrier=generic&amp;browser=null\">" +
-            corpus.stories[story].headline + "</a><br/>\r\n";
+    card += "<a href=\"/wmlabc/abcnewsstory?cat=" + cat + "&amp;index=" + std::to_string(story + 1) +
+            "&amp;carrier=generic&amp;browser=null\">" + corpus.stories[story].headline + "</a><br/>\r\n";
   card += "<small>Updated " + FormatClock(context.unixSeconds) + "</small></p>\r\n</card>\r\n";
   return WmlPage(std::move(card));
 }
 
-ServicePage BuildService1Digest(const PageContext& context, const NewsSection& section,
-                                int storyId) {
+ServicePage BuildService1Digest(const PageContext& context, const NewsSection& section, int storyId) {
   const TopicCorpus& corpus = GetTopicCorpus(section.topic);
   if (storyId < 1 || storyId > corpus.storyCount) return ServicePage{};
   const int story = storyId - 1;
   // The story stands alone between the title's "<br/><br/>" and the next "<br/>".
   return WmlPage("<card id=\"digest\" title=\"" + std::string(section.title) + "\">\r\n<p><b>" +
-                 corpus.stories[story].headline + "</b><br/><br/>" +
-                 ComposeStory(context.seed, section.topic, story) +
+                 corpus.stories[story].headline + "</b><br/><br/>" + ComposeStory(context.seed, section.topic, story) +
                  "<br/>\r\n<a href=\"/wmlabc/abcnewsheadlines?cat=" + std::string(section.name) +
                  "\">Back</a></p>\r\n</card>\r\n");
 }
@@ -123,18 +113,16 @@ ServicePage BuildService2Headlines(const PageContext& context, const NewsSection
   return WmlPage(std::move(card));
 }
 
-ServicePage BuildService2Story(const PageContext& context, const NewsSection& section,
-                               int position) {
+ServicePage BuildService2Story(const PageContext& context, const NewsSection& section, int position) {
   const std::vector<int> stories = SelectStories(context.seed, 2, section);
   if (position < 1 || position > static_cast<int>(stories.size())) return ServicePage{};
   const int story = stories[position - 1];
   const TopicCorpus& corpus = GetTopicCorpus(section.topic);
   // The story follows its paragraph's opening tag and a line break, and ends with the
   // service's closing sentence.
-  return WmlPage("<card id=\"story\" title=\"" + std::string(section.title) +
-                 "\">\r\n<p align=\"center\"><b>" + corpus.stories[story].headline +
-                 "</b></p>\r\n<p align=\"left\">\r\n" +
-                 ComposeStory(context.seed, section.topic, story) + " " +
-                 std::string(context.storyEndSentence) + "</p>\r\n<p><a href=\"/guests/wap/wap/" +
-                 std::string(section.name) + "\">Back</a></p>\r\n</card>\r\n");
+  return WmlPage("<card id=\"story\" title=\"" + std::string(section.title) + "\">\r\n<p align=\"center\"><b>" +
+                 corpus.stories[story].headline + "</b></p>\r\n<p align=\"left\">\r\n" +
+                 ComposeStory(context.seed, section.topic, story) + " " + std::string(context.storyEndSentence) +
+                 "</p>\r\n<p><a href=\"/guests/wap/wap/" + std::string(section.name) +
+                 "\">Back</a></p>\r\n</card>\r\n");
 }

@@ -13,8 +13,7 @@ struct Span {
 };
 
 // Every text between a begin marker and the next end marker, walked as the ticker walks.
-std::vector<Span> FindItems(const std::string& page, const std::string& begin,
-                            const std::string& end) {
+std::vector<Span> FindItems(const std::string& page, const std::string& begin, const std::string& end) {
   std::vector<Span> items;
   for (auto at = page.find(begin); at != std::string::npos;) {
     const auto close = page.find(end, at + begin.size());
@@ -27,16 +26,14 @@ std::vector<Span> FindItems(const std::string& page, const std::string& begin,
 
 std::string CleanEntities(std::string text) {
   for (const auto& [entity, plain] : {std::pair{"&apos;", "'"}, std::pair{"&#225;", "a"}})
-    for (auto at = text.find(entity); at != std::string::npos; at = text.find(entity, at))
-      text.replace(at, 6, plain);
+    for (auto at = text.find(entity); at != std::string::npos; at = text.find(entity, at)) text.replace(at, 6, plain);
   return text;
 }
 
 // Pages are 8-bit text: printable ASCII, line breaks, nothing else.
 bool IsPlainText(const std::string& page) {
-  return std::all_of(page.begin(), page.end(), [](unsigned char c) {
-    return c == '\r' || c == '\n' || (c >= 0x20 && c < 0x7F);
-  });
+  return std::all_of(page.begin(), page.end(),
+                     [](unsigned char c) { return c == '\r' || c == '\n' || (c >= 0x20 && c < 0x7F); });
 }
 
 // The ticker shows a category as a header (at most 21 characters), "[1] " and "...[n] "
@@ -67,8 +64,8 @@ const Category CATEGORIES[] = {
 };
 
 // The story link of the n-th headline (from 1) as the ticker makes it from the page.
-std::string StoryLink(const Category& category, const std::string& page,
-                      const std::vector<Span>& items, std::size_t n) {
+std::string StoryLink(const Category& category, const std::string& page, const std::vector<Span>& items,
+                      std::size_t n) {
   if (category.service == 2) return std::string(category.address) + "/" + std::to_string(n);
   // News service 1: the first "index=" after the previous headline's end marker, up to "&amp".
   const std::size_t origin = n == 1 ? 0 : items[n - 2].end + 9;
@@ -78,10 +75,8 @@ std::string StoryLink(const Category& category, const std::string& page,
   std::string address = category.address;
   const auto cat = address.find("cat");
   // The entertainment address has no "cat": the ticker makes no link; follow the page's own.
-  const std::string query =
-      cat == std::string::npos ? "cat=entertainment" : address.substr(cat);
-  return "/wmlabc/abcnewsdigest?" + query + "&" + page.substr(index, amp - index) +
-         "&carrier=generic&browser=null";
+  const std::string query = cat == std::string::npos ? "cat=entertainment" : address.substr(cat);
+  return "/wmlabc/abcnewsdigest?" + query + "&" + page.substr(index, amp - index) + "&carrier=generic&browser=null";
 }
 
 // The story as the ticker cuts it from a story page; empty if a marker is missing.
@@ -108,9 +103,8 @@ TEST(ServiceNewsPages, EveryCategoryOfBothServicesLeadsToItsStories) {
     const std::string page = services.Page(category.address);
     EXPECT_LT(page.size(), 10240u);
     EXPECT_TRUE(IsPlainText(page));
-    const std::vector<Span> items = category.service == 1
-                                        ? FindItems(page, "browser=null\">", "</a><br/>")
-                                        : FindItems(page, "title=\"OK\">", "</option>");
+    const std::vector<Span> items = category.service == 1 ? FindItems(page, "browser=null\">", "</a><br/>")
+                                                          : FindItems(page, "title=\"OK\">", "</option>");
     ASSERT_GE(items.size(), 8u);
     ASSERT_LE(items.size(), 12u);
     std::vector<std::string> headlines;
@@ -128,8 +122,7 @@ TEST(ServiceNewsPages, EveryCategoryOfBothServicesLeadsToItsStories) {
       EXPECT_LT(story.size(), 4096u);
       EXPECT_TRUE(IsPlainText(story));
       // The story page belongs to this headline.
-      EXPECT_NE(story.find(page.substr(items[n - 1].begin, items[n - 1].end - items[n - 1].begin)),
-                std::string::npos);
+      EXPECT_NE(story.find(page.substr(items[n - 1].begin, items[n - 1].end - items[n - 1].begin)), std::string::npos);
       if (category.service == 2) {
         // The ticker skips the two bytes after the paragraph's tag unseen.
         const auto paragraph = story.find("<p align=\"left\">");

@@ -40,8 +40,7 @@ const KindInfo& InfoOf(FaultKind kind) {
 
 }  // namespace
 
-bool MakeFault(std::string_view kind, std::string_view value, std::string_view path, Fault& fault,
-               std::string& error) {
+bool MakeFault(std::string_view kind, std::string_view value, std::string_view path, Fault& fault, std::string& error) {
   const KindInfo* info = FindKind(kind);
   if (!info) {
     error = "unknown fault kind \"" + std::string(kind) +
@@ -58,9 +57,8 @@ bool MakeFault(std::string_view kind, std::string_view value, std::string_view p
   }
   if (number < info->minValue || number > info->maxValue) {
     error = value.empty() ? "fault " + std::string(kind) + " needs a value"
-                          : "fault value " + std::to_string(number) + " out of range for " +
-                                std::string(kind) + " (" + std::to_string(info->minValue) +
-                                " to " + std::to_string(info->maxValue) + ")";
+                          : "fault value " + std::to_string(number) + " out of range for " + std::string(kind) + " (" +
+                                std::to_string(info->minValue) + " to " + std::to_string(info->maxValue) + ")";
     return false;
   }
   if (path.empty()) path = "/";
@@ -119,14 +117,30 @@ FaultPlan PlanFaults(FaultTable& table, std::string_view target) {
   for (const Fault* fault : chosen) {
     if (!fault) continue;
     switch (fault->kind) {
-      case FaultKind::Delay: plan.delayMs = fault->value; break;
-      case FaultKind::Trickle: plan.trickleBytesPerSecond = fault->value; break;
-      case FaultKind::Cut: plan.cutAfterBytes = fault->value; break;
-      case FaultKind::Status: plan.status = static_cast<int>(fault->value); break;
-      case FaultKind::OversizeBefore: plan.fillerBefore = fault->value; break;
-      case FaultKind::OversizeAfter: plan.fillerAfter = fault->value; break;
-      case FaultKind::Hang: plan.hangAfterBytes = fault->value; break;
-      case FaultKind::Close: plan.close = true; break;
+      case FaultKind::Delay:
+        plan.delayMs = fault->value;
+        break;
+      case FaultKind::Trickle:
+        plan.trickleBytesPerSecond = fault->value;
+        break;
+      case FaultKind::Cut:
+        plan.cutAfterBytes = fault->value;
+        break;
+      case FaultKind::Status:
+        plan.status = static_cast<int>(fault->value);
+        break;
+      case FaultKind::OversizeBefore:
+        plan.fillerBefore = fault->value;
+        break;
+      case FaultKind::OversizeAfter:
+        plan.fillerAfter = fault->value;
+        break;
+      case FaultKind::Hang:
+        plan.hangAfterBytes = fault->value;
+        break;
+      case FaultKind::Close:
+        plan.close = true;
+        break;
     }
   }
   return plan;
@@ -136,7 +150,6 @@ std::string DescribeFaults(FaultTable& table) {
   std::lock_guard guard(table.lock);
   std::string text;
   for (const Fault& fault : table.faults)
-    text += std::string(InfoOf(fault.kind).name) + "=" + std::to_string(fault.value) + "@" +
-            fault.pathPrefix + "\n";
+    text += std::string(InfoOf(fault.kind).name) + "=" + std::to_string(fault.value) + "@" + fault.pathPrefix + "\n";
   return text;
 }

@@ -31,8 +31,7 @@ bool ParseFaultSpec(std::string_view spec, Fault& fault, std::string& error);
 
 // Builds a fault from its three parts as the control path receives them; an empty value takes
 // the kind's default.
-bool MakeFault(std::string_view kind, std::string_view value, std::string_view path, Fault& fault,
-               std::string& error);
+bool MakeFault(std::string_view kind, std::string_view value, std::string_view path, Fault& fault, std::string& error);
 
 // What to do with one response: the faults of every kind whose prefix matches, the longest
 // prefix winning within a kind. Zero or -1 means "not set".

@@ -36,8 +36,8 @@ TEST(ServiceFaultSpec, ReadsKindValueAndPath) {
 }
 
 TEST(ServiceFaultSpec, RejectsMalformedSpecs) {
-  for (const char* spec : {"", "delay", "delay=", "delay=-1", "delay=abc", "delay=5x", "status=99",
-                           "status=600", "trickle=0", "nap=1", "cut=5@pda", "@/pda/"}) {
+  for (const char* spec : {"", "delay", "delay=", "delay=-1", "delay=abc", "delay=5x", "status=99", "status=600",
+                           "trickle=0", "nap=1", "cut=5@pda", "@/pda/"}) {
     Fault fault;
     std::string error;
     EXPECT_FALSE(ParseFaultSpec(spec, fault, error)) << spec;
@@ -47,8 +47,8 @@ TEST(ServiceFaultSpec, RejectsMalformedSpecs) {
 
 TEST(ServiceFaultTable, LongestMatchingPrefixWinsWithinEachKind) {
   FaultTable table;
-  for (const char* spec : {"delay=100", "delay=200@/pda/", "status=503@/pda/pda_5dy.asp?thisZip=1",
-                           "close@/wmlabc/", "delay=300@/pda/"}) {
+  for (const char* spec :
+       {"delay=100", "delay=200@/pda/", "status=503@/pda/pda_5dy.asp?thisZip=1", "close@/wmlabc/", "delay=300@/pda/"}) {
     Fault fault;
     std::string error;
     ASSERT_TRUE(ParseFaultSpec(spec, fault, error));

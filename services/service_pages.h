@@ -41,9 +41,7 @@ const NewsSection* FindService2Section(std::string_view name);
 
 // News service 1: headlines as links carrying "index=<story id>", and the story digest of one id.
 ServicePage BuildService1Headlines(const PageContext& context, const NewsSection& section);
-ServicePage BuildService1Digest(const PageContext& context, const NewsSection& section,
-                                int storyId);
+ServicePage BuildService1Digest(const PageContext& context, const NewsSection& section, int storyId);
 // News service 2: headlines as selection list entries, and the story of the n-th entry (from 1).
 ServicePage BuildService2Headlines(const PageContext& context, const NewsSection& section);
-ServicePage BuildService2Story(const PageContext& context, const NewsSection& section,
-                               int position);
+ServicePage BuildService2Story(const PageContext& context, const NewsSection& section, int position);

@@ -20,10 +20,9 @@ int ParsePositive(std::string_view text) {
 
 ServicePage AnswerService1Headlines(const PageContext& context, const httplib::Request& request) {
   // The entertainment page is asked for as "?entertainment=us", the others as "?cat=...".
-  const NewsSection* section =
-      request.has_param("cat") ? FindService1Section(request.get_param_value("cat"))
-      : request.get_param_value("entertainment") == "us" ? FindService1Section("entertainment")
-                                                          : nullptr;
+  const NewsSection* section = request.has_param("cat") ? FindService1Section(request.get_param_value("cat"))
+                               : request.get_param_value("entertainment") == "us" ? FindService1Section("entertainment")
+                                                                                  : nullptr;
   return section ? BuildService1Headlines(context, *section) : ServicePage{};
 }
 
@@ -53,8 +52,7 @@ ServicePage AnswerRequest(const PageContext& context, const httplib::Request& re
   }
   if (path == WEATHER_PATH) return BuildWeatherPage(context, request.get_param_value("thisZip"));
   if (path == SERVICE1_HEADLINES_PATH) return AnswerService1Headlines(context, request);
-  if (path == SERVICE1_DIGEST_PATH || path == SERVICE1_STORY_PATH)
-    return AnswerService1Story(context, request);
+  if (path == SERVICE1_DIGEST_PATH || path == SERVICE1_STORY_PATH) return AnswerService1Story(context, request);
   if (path.substr(0, SERVICE2_PREFIX.size()) == SERVICE2_PREFIX)
     return AnswerService2(context, path.substr(SERVICE2_PREFIX.size()));
   return ServicePage{};

@@ -41,8 +41,8 @@ void ShutConnection(const httplib::Request& request) {
     sockaddr_in local{}, peer{};
     socklen_t localSize = sizeof local, peerSize = sizeof peer;
     if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localSize) != 0 ||
-        getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerSize) != 0 ||
-        local.sin_family != AF_INET || peer.sin_family != AF_INET)
+        getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerSize) != 0 || local.sin_family != AF_INET ||
+        peer.sin_family != AF_INET)
       continue;
     char peerAddress[INET_ADDRSTRLEN] = {};
     inet_ntop(AF_INET, &peer.sin_addr, peerAddress, sizeof peerAddress);
@@ -56,8 +56,7 @@ void ShutConnection(const httplib::Request& request) {
 
 // Exactly `size` bytes of markup comments that carry none of the services' markers.
 std::string MakeFiller(long size) {
-  static const std::string line =
-      "<!-- ................................................... -->\r\n";
+  static const std::string line = "<!-- ................................................... -->\r\n";
   std::string filler;
   filler.reserve(size);
   while (static_cast<long>(filler.size()) < size) filler += line;
@@ -75,14 +74,14 @@ ServicePage MakeErrorPage(int status) {
 
 // Sends the body as the plan says: in slices at the trickle rate, and only up to the cut or
 // hang point, after which the connection is closed or left waiting until the server stops.
-bool SendBodyPart(ServiceServer& server, const std::string& body, const FaultPlan& plan,
-                  std::size_t offset, httplib::DataSink& sink) {
+bool SendBodyPart(ServiceServer& server, const std::string& body, const FaultPlan& plan, std::size_t offset,
+                  httplib::DataSink& sink) {
   std::size_t limit = body.size();
   if (plan.cutAfterBytes >= 0) limit = std::min<std::size_t>(limit, plan.cutAfterBytes);
   if (plan.hangAfterBytes >= 0) limit = std::min<std::size_t>(limit, plan.hangAfterBytes);
   if (offset >= limit) {
-    const bool hangFirst = plan.hangAfterBytes >= 0 &&
-                           (plan.cutAfterBytes < 0 || plan.hangAfterBytes <= plan.cutAfterBytes);
+    const bool hangFirst =
+        plan.hangAfterBytes >= 0 && (plan.cutAfterBytes < 0 || plan.hangAfterBytes <= plan.cutAfterBytes);
     if (hangFirst) WaitForStop(server);
     return false;  // the library closes the connection
   }
@@ -98,16 +97,14 @@ bool SendBodyPart(ServiceServer& server, const std::string& body, const FaultPla
   return true;
 }
 
-void AnswerPage(ServiceServer& server, const httplib::Request& request,
-                httplib::Response& response) {
+void AnswerPage(ServiceServer& server, const httplib::Request& request, httplib::Response& response) {
   const ServiceOptions& options = server.options;
   const std::int64_t now =
-      options.clock ? options.clock()
-                    : std::chrono::duration_cast<std::chrono::seconds>(
-                          std::chrono::system_clock::now().time_since_epoch())
-                          .count();
-  ServicePage page = AnswerRequest(PageContext{options.seed, now, options.storyEndSentence},
-                                   request);
+      options.clock
+          ? options.clock()
+          : std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+                .count();
+  ServicePage page = AnswerRequest(PageContext{options.seed, now, options.storyEndSentence}, request);
   const FaultPlan plan = PlanFaults(server.faults, request.target);
   if (plan.delayMs > 0) WaitUnlessStopping(server, milliseconds(plan.delayMs));
   if (plan.close) {
@@ -124,21 +121,19 @@ void AnswerPage(ServiceServer& server, const httplib::Request& request,
     return;
   }
   auto body = std::make_shared<const std::string>(std::move(page.body));
-  response.set_content_provider(
-      body->size(), page.contentType.c_str(),
-      [&server, body, plan](std::size_t offset, std::size_t, httplib::DataSink& sink) {
-        return SendBodyPart(server, *body, plan, offset, sink);
-      });
+  response.set_content_provider(body->size(), page.contentType.c_str(),
+                                [&server, body, plan](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                  return SendBodyPart(server, *body, plan, offset, sink);
+                                });
 }
 
-void AnswerControl(ServiceServer& server, const httplib::Request& request,
-                   httplib::Response& response) {
+void AnswerControl(ServiceServer& server, const httplib::Request& request, httplib::Response& response) {
   const std::string command = request.matches[1];
   if (command == "fault") {
     Fault fault;
     std::string error;
-    if (!MakeFault(request.get_param_value("kind"), request.get_param_value("value"),
-                   request.get_param_value("path"), fault, error)) {
+    if (!MakeFault(request.get_param_value("kind"), request.get_param_value("value"), request.get_param_value("path"),
+                   fault, error)) {
       response.status = 400;
       response.set_content(error + "\n", "text/plain");
       return;
@@ -175,12 +170,10 @@ int StartServices(ServiceServer& server, int port) {
   });
   if (server.options.logRequests) {
     http.set_logger([](const httplib::Request& request, const httplib::Response& response) {
-      std::fprintf(stderr, "%s %s %d\n", request.method.c_str(), request.target.c_str(),
-                   response.status);
+      std::fprintf(stderr, "%s %s %d\n", request.method.c_str(), request.target.c_str(), response.status);
     });
   }
-  server.port = port == 0 ? http.bind_to_any_port("127.0.0.1")
-                          : (http.bind_to_port("127.0.0.1", port) ? port : -1);
+  server.port = port == 0 ? http.bind_to_any_port("127.0.0.1") : (http.bind_to_port("127.0.0.1", port) ? port : -1);
   if (server.port < 0) return -1;
   server.listener = std::thread([&http] { http.listen_after_bind(); });
   return server.port;

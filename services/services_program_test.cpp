@@ -25,8 +25,7 @@ TEST(ServiceListening, OnlyLoopbackAddress127001Answers) {
     for (ifaddrs* i = interfaces; i; i = i->ifa_next) {
       if (!i->ifa_addr || i->ifa_addr->sa_family != AF_INET) continue;
       char address[INET_ADDRSTRLEN] = {};
-      inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(i->ifa_addr)->sin_addr, address,
-                sizeof address);
+      inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(i->ifa_addr)->sin_addr, address, sizeof address);
       if (std::string(address) != "127.0.0.1") others.push_back(address);
     }
     freeifaddrs(interfaces);
@@ -60,8 +59,8 @@ struct Program {
 
 TEST(ServiceProgram, PrintsItsPortServesWithItsOptionsAndStopsOnSignals) {
   for (int stopSignal : {SIGTERM, SIGINT}) {
-    Program program({"--port", "0", "--seed", "9", "--fault", "status=503@/pda/",
-                     "--story-end-sentence", "For full story visit news.test."});
+    Program program({"--port", "0", "--seed", "9", "--fault", "status=503@/pda/", "--story-end-sentence",
+                     "For full story visit news.test."});
     const int port = program.ReadPort();
     ASSERT_GT(port, 0);
     httplib::Client client("127.0.0.1", port);
@@ -89,9 +88,8 @@ TEST(ServiceProgram, PrintsItsPortServesWithItsOptionsAndStopsOnSignals) {
 
 TEST(ServiceProgram, RejectsBadOptionsWithoutServing) {
   const QStringList cases[] = {
-      {"--port", "70000"}, {"--port", "-1"},      {"--port"},
-      {"--seed", "x"},     {"--fault", "nap=1"},  {"--fault", "delay"},
-      {"--bogus"},         {"--story-end-sentence", ""},
+      {"--port", "70000"},  {"--port", "-1"},     {"--port"},  {"--seed", "x"},
+      {"--fault", "nap=1"}, {"--fault", "delay"}, {"--bogus"}, {"--story-end-sentence", ""},
   };
   for (const QStringList& arguments : cases) {
     Program program(arguments);

@@ -16,8 +16,7 @@
 constexpr std::int64_t TEST_MIDNIGHT = 1773100800;
 
 struct RunningServices {
-  explicit RunningServices(std::uint64_t seed = 1,
-                           const std::string& storyEnd = STAND_IN_STORY_END_SENTENCE) {
+  explicit RunningServices(std::uint64_t seed = 1, const std::string& storyEnd = STAND_IN_STORY_END_SENTENCE) {
     server.options.seed = seed;
     server.options.storyEndSentence = storyEnd;
     server.options.clock = [this] { return now.load(); };

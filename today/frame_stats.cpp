@@ -75,9 +75,9 @@ std::string DescribeFrameStats() {
   double wall = std::chrono::duration<double, std::milli>(lastPaintOfAll - firstPaint).count();
   double share = wall > 0 ? 100.0 * (lastCpu - firstCpu) / wall : 0;
   char text[256];
-  std::snprintf(text, sizeof text,
-                "frames %zu, interval p50 %.1f ms, p99 %.1f ms, max %.1f ms, CPU %.2f ms per frame (%.1f%% of one core)",
-                frames, Percentile(sorted, 0.5), Percentile(sorted, 0.99), sorted.empty() ? 0.0 : sorted.back(), cpu,
-                share);
+  std::snprintf(
+      text, sizeof text,
+      "frames %zu, interval p50 %.1f ms, p99 %.1f ms, max %.1f ms, CPU %.2f ms per frame (%.1f%% of one core)", frames,
+      Percentile(sorted, 0.5), Percentile(sorted, 0.99), sorted.empty() ? 0.0 : sorted.back(), cpu, share);
   return text;
 }

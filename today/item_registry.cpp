@@ -20,7 +20,8 @@ DWORD ReadNumber(HKEY key, const WCHAR* name, DWORD fallback) {
 std::u16string ReadText(HKEY key, const WCHAR* name) {
   WCHAR text[1024] = {};
   DWORD size = sizeof text - sizeof(WCHAR), type = 0;
-  if (RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(text), &size) != ERROR_SUCCESS || type != REG_SZ)
+  if (RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(text), &size) != ERROR_SUCCESS ||
+      type != REG_SZ)
     return {};
   return std::u16string(text);
 }
@@ -71,6 +72,7 @@ std::vector<ItemEntry> ReadItemEntries() {
     entries.push_back(entry);
   }
   RegCloseKey(items);
-  std::stable_sort(entries.begin(), entries.end(), [](const ItemEntry& a, const ItemEntry& b) { return a.order < b.order; });
+  std::stable_sort(entries.begin(), entries.end(),
+                   [](const ItemEntry& a, const ItemEntry& b) { return a.order < b.order; });
   return entries;
 }

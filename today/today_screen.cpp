@@ -27,7 +27,9 @@ std::u16string headerText;
 HFONT headerFont = nullptr;
 
 std::u16string CurrentDateText() {
-  return QLocale(QLocale::English).toString(QDate::currentDate(), QStringLiteral("dddd, MMMM d, yyyy")).toStdU16String();
+  return QLocale(QLocale::English)
+      .toString(QDate::currentDate(), QStringLiteral("dddd, MMMM d, yyyy"))
+      .toStdU16String();
 }
 
 void PaintBackground(HDC dc, const RECT& client) {
@@ -57,7 +59,8 @@ void PaintHeader(HDC dc, const RECT& client) {
   SetTextColor(dc, TEXT_COLOUR);
   SetBkMode(dc, TRANSPARENT);
   RECT text{header.left + 8, header.top, header.right - 8, header.bottom};
-  DrawTextW(dc, headerText.c_str(), static_cast<int>(headerText.size()), &text, DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_NOPREFIX);
+  DrawTextW(dc, headerText.c_str(), static_cast<int>(headerText.size()), &text,
+            DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_NOPREFIX);
   SelectObject(dc, previous);
 }
 
@@ -160,10 +163,12 @@ void LoadItems() {
     item.listItem.fOptions = entry.hasOptions;
     item.listItem.hinstDLL = module;
     std::copy_n(entry.name.c_str(), std::min<std::size_t>(entry.name.size(), MAX_ITEMNAME - 1), item.listItem.szName);
-    std::copy_n(entry.libraryPath.c_str(), std::min<std::size_t>(entry.libraryPath.size(), 259), item.listItem.szDLLPath);
+    std::copy_n(entry.libraryPath.c_str(), std::min<std::size_t>(entry.libraryPath.size(), 259),
+                item.listItem.szDLLPath);
     item.window = initialize ? initialize(&item.listItem, todayScreen.window) : nullptr;
     item.listItem.hwndCustom = item.window;
-    if (item.window) SendMessageW(item.window, WM_TODAYCUSTOM_QUERYREFRESHCACHE, reinterpret_cast<WPARAM>(&item.listItem), 0);
+    if (item.window)
+      SendMessageW(item.window, WM_TODAYCUSTOM_QUERYREFRESHCACHE, reinterpret_cast<WPARAM>(&item.listItem), 0);
   }
   LayOutItems();
 }
@@ -201,7 +206,7 @@ void RefreshItems() {
 
 void ShowItemSettings(TodayItem& item) {
   if (!item.listItem.fOptions || item.module == nullptr) return;
-  auto procedure = reinterpret_cast<DLGPROC>(
-      GetProcAddressW(item.module, MAKEINTRESOURCEW(ORDINAL_CUSTOM_ITEM_OPTIONS_DLG_PROC)));
+  auto procedure =
+      reinterpret_cast<DLGPROC>(GetProcAddressW(item.module, MAKEINTRESOURCEW(ORDINAL_CUSTOM_ITEM_OPTIONS_DLG_PROC)));
   if (procedure) DialogBoxParamW(item.module, MAKEINTRESOURCEW(500), todayScreen.window, procedure, 0);
 }

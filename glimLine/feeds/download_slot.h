@@ -7,13 +7,13 @@
 
 #include "urlmon/urlmon.h"
 
-constexpr std::uint32_t DOWNLOAD_LIMIT = 10240;       // bytes read at most per page
-constexpr std::size_t DOWNLOAD_BUFFER_SIZE = 10241;   // page text plus terminator
+constexpr std::uint32_t DOWNLOAD_LIMIT = 10240;      // bytes read at most per page
+constexpr std::size_t DOWNLOAD_BUFFER_SIZE = 10241;  // page text plus terminator
 
 struct DownloadSlot final : IBindStatusCallback {
-  HRESULT status = 0;         // E_PENDING from a reset until complete; 0 otherwise
-  std::uint32_t received = 0; // page bytes read so far; DOWNLOAD_LIMIT once full
-  std::uint8_t complete = 0;  // 1 once the page is in `buffer`
+  HRESULT status = 0;          // E_PENDING from a reset until complete; 0 otherwise
+  std::uint32_t received = 0;  // page bytes read so far; DOWNLOAD_LIMIT once full
+  std::uint8_t complete = 0;   // 1 once the page is in `buffer`
   char buffer[DOWNLOAD_BUFFER_SIZE] = {};
 
   DownloadSlot() = default;

@@ -60,7 +60,9 @@ class SlotDownload : public ::testing::Test {
     ResetSlot(slot);
     ASSERT_EQ(URLOpenPullStreamW(nullptr, server.Url(path).c_str(), 0, &slot), S_OK);
   }
-  bool WaitComplete() { return PumpMessagesUntil([&] { return slot.complete == 1; }, 10000); }
+  bool WaitComplete() {
+    return PumpMessagesUntil([&] { return slot.complete == 1; }, 10000);
+  }
 };
 }  // namespace
 

@@ -6,9 +6,9 @@
 #include "feeds/trace_line.h"
 
 namespace {
-constexpr std::size_t CLEAN_LIMIT = 4096;     // texts this long or longer are left alone
-constexpr int MAX_OCCURRENCES = 30;           // per entity and call
-constexpr std::size_t WARNING_EXCERPT = 99;   // characters of a refused text shown in the warning
+constexpr std::size_t CLEAN_LIMIT = 4096;    // texts this long or longer are left alone
+constexpr int MAX_OCCURRENCES = 30;          // per entity and call
+constexpr std::size_t WARNING_EXCERPT = 99;  // characters of a refused text shown in the warning
 }  // namespace
 
 void ReplaceEntity(char* text, const char* entity, char replacement) {

@@ -12,9 +12,9 @@ constexpr const WCHAR* NEWS_SERVICE_1_PATHS[CATEGORY_COUNT] = {
     u"/wmlabc/abcnewsheadlines?cat=international", u"/wmlabc/abcnewsheadlines?cat=us",
     u"/wmlabc/abcnewsheadlines?cat=money", u"/wmlabc/abcnewsheadlines?entertainment=us",
     u"/wmlabc/abcnewsheadlines?cat=health"};
-constexpr const WCHAR* NEWS_SERVICE_2_PATHS[CATEGORY_COUNT] = {
-    u"/guests/wap/wap/NYT_HomePage", u"/guests/wap/wap/National", u"/guests/wap/wap/Business",
-    u"/guests/wap/wap/Movies", u"/guests/wap/wap/Sports"};
+constexpr const WCHAR* NEWS_SERVICE_2_PATHS[CATEGORY_COUNT] = {u"/guests/wap/wap/NYT_HomePage",
+                                                               u"/guests/wap/wap/National", u"/guests/wap/wap/Business",
+                                                               u"/guests/wap/wap/Movies", u"/guests/wap/wap/Sports"};
 
 // A refused request leaves the slot idle, so that the next composition asks again.
 void StartDownload(const WCHAR* url, DownloadSlot& slot) {

@@ -11,13 +11,12 @@
 #include "ticker/ticker_state.h"
 
 namespace {
-constexpr std::size_t TEXT_BYTES = 1024;    // display text, label and item text
-constexpr std::size_t INDEX_BYTES = 4096;   // the index parameter of a news service 1 headline
+constexpr std::size_t TEXT_BYTES = 1024;   // display text, label and item text
+constexpr std::size_t INDEX_BYTES = 4096;  // the index parameter of a news service 1 headline
 constexpr const char* CLOSING = "  ";
 
 constexpr const char* HEADERS[CATEGORY_COUNT] = {
-    "Latest World News:  ", "Latest Local News:  ", "Business News:  ", "Entertainment News:  ",
-    "Sports Update:  "};
+    "Latest World News:  ", "Latest Local News:  ", "Business News:  ", "Entertainment News:  ", "Sports Update:  "};
 
 constexpr const char* SERVICE1_BEGIN = "browser=null\">";
 constexpr const char* SERVICE1_END = "</a><br/>";

@@ -24,8 +24,8 @@ std::string Service2Page(const std::vector<std::string>& items) {
 }
 
 std::string Service1Item(const std::string& index, const std::string& text) {
-  return "<a href=\"/wmlabc/abcnewsdigest?cat=us&amp;" + index + "&amp;carrier=generic&amp;browser=null\">" +
-         text + "</a><br/>\n";
+  return "<a href=\"/wmlabc/abcnewsdigest?cat=us&amp;" + index + "&amp;carrier=generic&amp;browser=null\">" + text +
+         "</a><br/>\n";
 }
 
 struct Fixture {
@@ -112,8 +112,9 @@ TEST(ParseHeadlines, Service1IndexCannotLeaveItsParameter) {
   const std::u16string digest =
       u"http://" + std::u16string(GetServiceSettings().newsService1Host) + u"/wmlabc/abcnewsdigest?";
   EXPECT_EQ(std::u16string(feed.headlines.head->link),
-            digest + u"cat=money&index=4%26x=1%2F..%2F..%2Fevil%3F%23%40other.test%2F%20%25"
-                     u"&carrier=generic&browser=null");
+            digest +
+                u"cat=money&index=4%26x=1%2F..%2F..%2Fevil%3F%23%40other.test%2F%20%25"
+                u"&carrier=generic&browser=null");
 }
 
 TEST(ParseHeadlines, PagesWithoutHeadlinesFail) {

@@ -11,11 +11,11 @@ constexpr int SPINNER_ICON_COUNT = 27;
 constexpr int ARROW_ICON_COUNT = 6;
 constexpr int UPDATE_INTERVAL_COUNT = 4;
 
-extern HINSTANCE hInstance;               // every resource is loaded from it
+extern HINSTANCE hInstance;                     // every resource is loaded from it
 extern WCHAR itemClassName[ITEM_TEXT_CHARS];    // string resource 1
 extern WCHAR itemWindowTitle[ITEM_TEXT_CHARS];  // string resource 2
-extern HWND hwndParent;                   // the Today window of the latest InitializeCustomItem
-extern HWND hwndItem;                     // the latest item window; null before the first
+extern HWND hwndParent;                         // the Today window of the latest InitializeCustomItem
+extern HWND hwndItem;                           // the latest item window; null before the first
 extern std::int32_t itemHeight;
 // The new window's rectangle in screen coordinates at creation; from the first position
 // check on, the item's rectangle in the Today window's client coordinates.

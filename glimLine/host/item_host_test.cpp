@@ -97,8 +97,9 @@ std::vector<int> TimerPeriods(HWND window) {
 
 int ChildCount(HWND parent) {
   int count = 0;
-  EnumChildWindows(parent, [](HWND, LPARAM counter) { return ++*reinterpret_cast<int*>(counter), TRUE; },
-                   reinterpret_cast<LPARAM>(&count));
+  EnumChildWindows(
+      parent, [](HWND, LPARAM counter) { return ++*reinterpret_cast<int*>(counter), TRUE; },
+      reinterpret_cast<LPARAM>(&count));
   return count;
 }
 
@@ -149,7 +150,8 @@ TEST_F(ItemHostTest, TapsPauseAndResumeAndATapOnTheIconRecapturesSixTimes) {
   HWND item = MakeItem();
   MoveWindow(item, 0, 40, 240, 20, TRUE);
   // The first frames capture the background after the move, then the line scrolls.
-  ASSERT_TRUE(PumpMessagesUntil([] { return tickerStarted == 1 && recapturePending == 0 && recaptureCount == 0; }, 5000));
+  ASSERT_TRUE(
+      PumpMessagesUntil([] { return tickerStarted == 1 && recapturePending == 0 && recaptureCount == 0; }, 5000));
 
   SendMessageW(item, WM_LBUTTONUP, 0, MAKELPARAM(100, 5));
   EXPECT_EQ(paused, 1u);
@@ -238,7 +240,6 @@ TEST_F(ItemHostTest, TapActionsLaunchTheMatchingProgramAndMakeTapsReadyAgain) {
   SendMessageW(item, TapActionMessage, TapMemory, 0);
   EXPECT_TRUE(launches.empty());
   EXPECT_EQ(tapEnabled, 1u);
-
 }
 
 TEST_F(ItemHostTest, HeadlineStandsTheLineStillWhileTheViewerIsOpen) {

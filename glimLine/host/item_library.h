@@ -9,8 +9,8 @@
 constexpr UINT ITEM_CLASS_STYLE = 11;  // redraw on both size changes, double clicks as messages
 constexpr std::int32_t ITEM_HEIGHT = 20;
 constexpr UINT FRAME_TIMER = 1, QUOTE_TIMER = 3, WEATHER_TIMER = 4;
-constexpr UINT FRAME_PERIOD = 23;            // milliseconds, one animation frame
-constexpr UINT WEATHER_PERIOD = 7'200'000;   // two hours
+constexpr UINT FRAME_PERIOD = 23;           // milliseconds, one animation frame
+constexpr UINT WEATHER_PERIOD = 7'200'000;  // two hours
 
 // Load: settings into tickerState, component library, hInstance, strings, window class.
 // FALSE when the class cannot be registered.

@@ -7,9 +7,8 @@
 namespace {
 
 // The viewer's previous-page button comes first, so the left arrows lead.
-constexpr WORD arrowIconIds[ARROW_ICON_COUNT] = {
-    ICON_LEFT_ARROW, ICON_LEFT_ARROW + 1, ICON_LEFT_ARROW + 2, ICON_RIGHT_ARROW, ICON_RIGHT_ARROW + 1,
-    ICON_RIGHT_ARROW + 2};
+constexpr WORD arrowIconIds[ARROW_ICON_COUNT] = {ICON_LEFT_ARROW,  ICON_LEFT_ARROW + 1,  ICON_LEFT_ARROW + 2,
+                                                 ICON_RIGHT_ARROW, ICON_RIGHT_ARROW + 1, ICON_RIGHT_ARROW + 2};
 
 HICON LoadSmallIcon(WORD id) {
   return static_cast<HICON>(LoadImageW(hInstance, MAKEINTRESOURCEW(id), IMAGE_ICON, 16, 16, 0));

@@ -27,7 +27,8 @@ constexpr DialogItem newsPageItems[] = {
 
 constexpr DialogItem stockPageItems[] = {
     {ControlClassStatic, label, 7, 7, 129, 12, CONTROL_STOCK_STATUS, nullptr},
-    {ControlClassEdit, ES_MULTILINE | ES_AUTOVSCROLL | WS_BORDER | shown, 7, 20, 104, 42, CONTROL_STOCK_SYMBOLS, nullptr},
+    {ControlClassEdit, ES_MULTILINE | ES_AUTOVSCROLL | WS_BORDER | shown, 7, 20, 104, 42, CONTROL_STOCK_SYMBOLS,
+     nullptr},
     {ControlClassStatic, label, 7, 66, 52, 8, IDC_STATIC, u"Update Interval"},
     {ControlClassComboBox, comboBox, 67, 66, 44, 55, CONTROL_UPDATE_INTERVAL, nullptr},
     {ControlClassButton, pushButton, 7, 85, 46, 14, CONTROL_STOCK_APPLY, u"Apply"},
@@ -68,7 +69,7 @@ constexpr DialogTemplate stockPageTemplate =
     BuildDialogTemplate<512>({pageStyle, 0, 0, 150, 118, u"Stock Quotes", fontPoints, fontFace}, stockPageItems);
 constexpr DialogTemplate miscPageTemplate =
     BuildDialogTemplate<512>({pageStyle, 0, 0, 152, 183, u"Misc", fontPoints, fontFace}, miscPageItems);
-constexpr DialogTemplate articleViewerTemplate = BuildDialogTemplate<512>(
-    {0x80C000C0, 0, 0, 124, 100, u"glimReel News", fontPoints, fontFace}, articleViewerItems);
+constexpr DialogTemplate articleViewerTemplate =
+    BuildDialogTemplate<512>({0x80C000C0, 0, 0, 124, 100, u"glimReel News", fontPoints, fontFace}, articleViewerItems);
 constexpr DialogTemplate todayOptionsTemplate = BuildDialogTemplate<512>(
     {WS_POPUP | WS_CAPTION | DS_SETFONT, 0, 0, 185, 138, u"GlimLine Options", fontPoints, fontFace}, todayOptionsItems);

@@ -5,8 +5,8 @@
 
 using DialogTemplate = DialogTemplateWords<512>;
 
-extern const DialogTemplate newsPageTemplate;        // 123
-extern const DialogTemplate stockPageTemplate;       // 124
-extern const DialogTemplate miscPageTemplate;        // 125
-extern const DialogTemplate articleViewerTemplate;   // 137
-extern const DialogTemplate todayOptionsTemplate;    // 500
+extern const DialogTemplate newsPageTemplate;       // 123
+extern const DialogTemplate stockPageTemplate;      // 124
+extern const DialogTemplate miscPageTemplate;       // 125
+extern const DialogTemplate articleViewerTemplate;  // 137
+extern const DialogTemplate todayOptionsTemplate;   // 500

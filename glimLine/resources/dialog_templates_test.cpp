@@ -100,7 +100,12 @@ struct Expected {
 
 const Expected kExpected[] = {
     {DIALOG_NEWS_PAGE,
-     {DS_SETFONT, 148, 89, u"News", 8, u"System",
+     {DS_SETFONT,
+      148,
+      89,
+      u"News",
+      8,
+      u"System",
       {{kButton, kCheck, 7, 8, 101, 9, 1042, u"World"},
        {kButton, kCheck, 7, 19, 101, 10, 1043, u"National"},
        {kButton, kCheck, 7, 30, 43, 10, 1056, u"Business"},
@@ -109,7 +114,12 @@ const Expected kExpected[] = {
        {kButton, kPush, 7, 67, 43, 14, 1046, u"Apply"},
        {kButton, kPush, 56, 67, 44, 14, 1047, u"Cancel"}}}},
     {DIALOG_STOCK_PAGE,
-     {DS_SETFONT, 150, 118, u"Stock Quotes", 8, u"System",
+     {DS_SETFONT,
+      150,
+      118,
+      u"Stock Quotes",
+      8,
+      u"System",
       {{kStatic, kLabel, 7, 7, 129, 12, 1018, u""},
        {kEdit, ES_MULTILINE | ES_AUTOVSCROLL | WS_BORDER | kShown, 7, 20, 104, 42, 1010, u""},
        {kStatic, kLabel, 7, 66, 52, 8, IDC_STATIC, u"Update Interval"},
@@ -117,7 +127,12 @@ const Expected kExpected[] = {
        {kButton, kPush, 7, 85, 46, 14, 1049, u"Apply"},
        {kButton, kPush, 66, 85, 46, 14, 1050, u"Cancel"}}}},
     {DIALOG_MISC_PAGE,
-     {DS_SETFONT, 152, 183, u"Misc", 8, u"System",
+     {DS_SETFONT,
+      152,
+      183,
+      u"Misc",
+      8,
+      u"System",
       {{kButton, kCheck, 7, 7, 52, 10, 1015, u"PDA Status"},
        {kButton, kCheck, 7, 17, 41, 10, 1014, u"Weather"},
        {kButton, kCheck, 7, 27, 31, 10, 1016, u"Date"},
@@ -132,10 +147,20 @@ const Expected kExpected[] = {
        {kButton, BS_DEFPUSHBUTTON | kShown, 7, 80, 40, 11, 1051, u"Apply"},
        {kButton, kPush, 73, 80, 41, 11, 1052, u"Cancel"}}}},
     {DIALOG_ARTICLE_VIEWER,
-     {0x80C000C0, 124, 100, u"glimReel News", 8, u"System",
+     {0x80C000C0,
+      124,
+      100,
+      u"glimReel News",
+      8,
+      u"System",
       {{kButton, BS_OWNERDRAW, 6, 82, 8, 8, 1072, u""}, {kButton, BS_OWNERDRAW, 88, 82, 8, 8, 1073, u""}}}},
     {DIALOG_TODAY_OPTIONS,
-     {WS_POPUP | WS_CAPTION | DS_SETFONT, 185, 138, u"GlimLine Options", 8, u"System",
+     {WS_POPUP | WS_CAPTION | DS_SETFONT,
+      185,
+      138,
+      u"GlimLine Options",
+      8,
+      u"System",
       {{kButton, kPush, 76, 85, 50, 14, 1055, u"Options"}}}},
 };
 
@@ -181,7 +206,8 @@ TEST(DialogTemplatesTest, EveryTemplateMakesADialogWithItsControls) {
   for (const Expected& expected : kExpected) {
     SCOPED_TRACE(expected.id);
     HRSRC resource = FindResourceW(PluginResources(), MAKEINTRESOURCEW(expected.id), RT_DIALOG);
-    const auto* dialogTemplate = static_cast<const DLGTEMPLATE*>(LockResource(LoadResource(PluginResources(), resource)));
+    const auto* dialogTemplate =
+        static_cast<const DLGTEMPLATE*>(LockResource(LoadResource(PluginResources(), resource)));
     HWND dialog = CreateDialogIndirectParamW(PluginResources(), dialogTemplate, nullptr, nullptr, 0);
     ASSERT_NE(dialog, nullptr);
     for (const Control& control : expected.dialog.controls) {

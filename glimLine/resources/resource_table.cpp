@@ -21,8 +21,7 @@ constexpr DWORD TextBytes(std::size_t arraySize) { return static_cast<DWORD>((ar
 const DeviceResource resourceTable[] = {
     {ResourceTypeString, STRING_ITEM_CLASS_NAME, itemClassNameText, TextBytes(std::size(itemClassNameText))},
     {ResourceTypeString, STRING_ITEM_WINDOW_TITLE, itemWindowTitleText, TextBytes(std::size(itemWindowTitleText))},
-    ARTWORK_RESOURCES
-    {ResourceTypeDialog, DIALOG_NEWS_PAGE, newsPageTemplate.words, newsPageTemplate.Bytes()},
+    ARTWORK_RESOURCES{ResourceTypeDialog, DIALOG_NEWS_PAGE, newsPageTemplate.words, newsPageTemplate.Bytes()},
     {ResourceTypeDialog, DIALOG_STOCK_PAGE, stockPageTemplate.words, stockPageTemplate.Bytes()},
     {ResourceTypeDialog, DIALOG_MISC_PAGE, miscPageTemplate.words, miscPageTemplate.Bytes()},
     {ResourceTypeDialog, DIALOG_ARTICLE_VIEWER, articleViewerTemplate.words, articleViewerTemplate.Bytes()},

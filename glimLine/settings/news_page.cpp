@@ -25,7 +25,8 @@ void FillNewsPage(HWND page, const TickerState& state) {
 
 void ApplyNewsPage(HWND page, TickerState& state) {
   for (const auto& box : NEWS_BOXES) {
-    state.newsEnabled[box.category - 1] = SendDlgItemMessageW(page, box.control, BM_GETCHECK, 0, 0) == BST_CHECKED ? 1 : 0;
+    state.newsEnabled[box.category - 1] =
+        SendDlgItemMessageW(page, box.control, BM_GETCHECK, 0, 0) == BST_CHECKED ? 1 : 0;
   }
   SaveSettings(state);
 }

@@ -101,8 +101,8 @@ class OptionsSheetTest : public ::testing::Test {
            ("options-sheet-" + std::to_string(getpid()) + "-" + std::to_string(++serial));
     std::filesystem::create_directories(root);
     SetDeviceRoot(root.string());
-    hwndItem = CreateWindowExW(0, u"OptionsSheetTestItem", u"", WS_VISIBLE, 0, 0, 240, 20, nullptr, nullptr,
-                               nullptr, nullptr);
+    hwndItem =
+        CreateWindowExW(0, u"OptionsSheetTestItem", u"", WS_VISIBLE, 0, 0, 240, 20, nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(hwndItem, nullptr);
     for (std::int32_t& enabled : tickerState.newsEnabled) enabled = 1;
     tickerState.showWeather = 1;

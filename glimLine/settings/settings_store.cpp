@@ -15,7 +15,7 @@ constexpr const WCHAR* MISC_KEY = u"Software\\Quenmoor Works\\glimLine v1.0\\Opt
 constexpr const WCHAR* NEWS_VALUE_NAMES[CATEGORY_COUNT] = {u"World", u"Local", u"Business", u"ET", u"Sports"};
 
 constexpr DWORD TEXT_VALUE_BYTES = SYMBOL_CHARS * sizeof(WCHAR);  // always the whole 50-byte field
-constexpr COLORREF DEFAULT_FONT_COLOR = 0x0000FFFF;                // yellow
+constexpr COLORREF DEFAULT_FONT_COLOR = 0x0000FFFF;               // yellow
 
 // Reads a value over a copy of its field's bytes; a missing or oversized value leaves the
 // copy as it was. The caller validates the copy before it becomes the field.

@@ -152,10 +152,10 @@ TEST_F(SettingsStoreTest, ListIndexOutsideItsTableKeepsTheInitialChoice) {
     std::int32_t wantInterval, wantFontSize, wantSpeed;
   };
   const Case cases[] = {
-      {0, 0, 0, 0, 0, 0},       // lowest choices are taken
-      {3, 2, 4, 3, 2, 4},       // highest choices are taken
-      {4, 3, 5, 3, 1, 2},       // one past the end
-      {-1, -1, -1, 3, 1, 2},    // negative
+      {0, 0, 0, 0, 0, 0},     // lowest choices are taken
+      {3, 2, 4, 3, 2, 4},     // highest choices are taken
+      {4, 3, 5, 3, 1, 2},     // one past the end
+      {-1, -1, -1, 3, 1, 2},  // negative
       {1000, 77, 9999, 3, 1, 2},
   };
   for (const Case& c : cases) {
@@ -196,12 +196,12 @@ TEST_F(SettingsStoreTest, SaveThenLoadReproducesEveryFieldWithExactTypesAndSizes
     std::size_t size;
   };
   std::vector<Expected> expected = {
-      {NEWS_KEY, u"World", REG_DWORD, 4},       {NEWS_KEY, u"Local", REG_DWORD, 4},
-      {NEWS_KEY, u"Business", REG_DWORD, 4},    {NEWS_KEY, u"ET", REG_DWORD, 4},
-      {NEWS_KEY, u"Sports", REG_DWORD, 4},      {STOCKS_KEY, u"Update Interval", REG_DWORD, 4},
-      {MISC_KEY, u"Weather", REG_DWORD, 4},     {MISC_KEY, u"Batter Power", REG_DWORD, 4},
-      {MISC_KEY, u"Date", REG_DWORD, 4},        {MISC_KEY, u"Time", REG_DWORD, 4},
-      {MISC_KEY, u"Zip Code", REG_SZ, 50},      {MISC_KEY, u"Font Size", REG_DWORD, 4},
+      {NEWS_KEY, u"World", REG_DWORD, 4},        {NEWS_KEY, u"Local", REG_DWORD, 4},
+      {NEWS_KEY, u"Business", REG_DWORD, 4},     {NEWS_KEY, u"ET", REG_DWORD, 4},
+      {NEWS_KEY, u"Sports", REG_DWORD, 4},       {STOCKS_KEY, u"Update Interval", REG_DWORD, 4},
+      {MISC_KEY, u"Weather", REG_DWORD, 4},      {MISC_KEY, u"Batter Power", REG_DWORD, 4},
+      {MISC_KEY, u"Date", REG_DWORD, 4},         {MISC_KEY, u"Time", REG_DWORD, 4},
+      {MISC_KEY, u"Zip Code", REG_SZ, 50},       {MISC_KEY, u"Font Size", REG_DWORD, 4},
       {MISC_KEY, u"Ticker Speed", REG_DWORD, 4}, {MISC_KEY, u"Font Color", REG_DWORD, 4},
   };
   std::vector<std::u16string> symbolNames;

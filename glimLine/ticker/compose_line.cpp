@@ -18,9 +18,8 @@ constexpr WCHAR DAY_NAMES[7][NAME_CHARS] = {u"Sun", u"Mon", u"Tue", u"Wed", u"Th
 constexpr WCHAR MONTH_NAMES[13][NAME_CHARS] = {u"Nul", u"Jan", u"Feb", u"Mar", u"Apr", u"May", u"Jun",
                                                u"Jul", u"Aug", u"Sep", u"Oct", u"Nov", u"Dec"};
 // The news categories' formats of the trace line, in category order.
-constexpr const WCHAR* TRACE_FORMATS[CATEGORY_COUNT] = {u"World News: %s", u"Local News: %s",
-                                                        u"Business News: %s", u"Entertainment News: %s",
-                                                        u"Sports: %s"};
+constexpr const WCHAR* TRACE_FORMATS[CATEGORY_COUNT] = {u"World News: %s", u"Local News: %s", u"Business News: %s",
+                                                        u"Entertainment News: %s", u"Sports: %s"};
 constexpr const WCHAR* CONNECTING_TEXT = u"Latest News: Connecting....";
 constexpr std::uint32_t CONNECTING_LIMIT = 5;
 constexpr std::uint32_t NEWS_REFRESH_PERIOD_SERVICE_1 = 50;
@@ -184,10 +183,9 @@ const WCHAR* ComposeTickerLine(TickerState& state) {
     ClearRange(state.memoryStart, state.memoryEnd);
   }
 
-  if (state.showWeather != 0 &&
-      IsSourceReady(
-          state.weatherSlot, state.weatherParsed, [&] { return ParseWeather(state); },
-          [&] { RefreshWeather(state); })) {
+  if (state.showWeather != 0 && IsSourceReady(
+                                    state.weatherSlot, state.weatherParsed, [&] { return ParseWeather(state); },
+                                    [&] { RefreshWeather(state); })) {
     wsprintfW(scratch, u"Weather %2.0f F   ", state.temperature);
     AppendSegment(state, scratch);
   }

@@ -12,12 +12,8 @@ TEST_F(ComposeTest, DateAndTimeSegmentsFollowTheTwelveHourClock) {
     const char16_t* time;
   };
   const Case cases[] = {
-      {0, 5, 9, u"12:05:09 AM    "},
-      {9, 30, 0, u" 9:30:00 AM    "},
-      {11, 59, 59, u"11:59:59 AM    "},
-      {12, 0, 0, u"12:00:00 PM    "},
-      {13, 7, 3, u" 1:07:03 PM    "},
-      {23, 0, 1, u"11:00:01 PM    "},
+      {0, 5, 9, u"12:05:09 AM    "},  {9, 30, 0, u" 9:30:00 AM    "}, {11, 59, 59, u"11:59:59 AM    "},
+      {12, 0, 0, u"12:00:00 PM    "}, {13, 7, 3, u" 1:07:03 PM    "}, {23, 0, 1, u"11:00:01 PM    "},
   };
   for (const Case& c : cases) {
     SYSTEMTIME now = FIXED_TIME;

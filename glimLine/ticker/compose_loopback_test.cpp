@@ -10,11 +10,11 @@
 
 #include "coredll/message_loop.h"
 #include "feeds/feed_requests.h"
+#include "feeds/service_settings.h"
+#include "service_server.h"
 #include "ticker/compose_line.h"
 #include "ticker/compose_test_support.h"
 #include "viewer/story_fetch.h"
-#include "service_server.h"
-#include "feeds/service_settings.h"
 
 namespace {
 

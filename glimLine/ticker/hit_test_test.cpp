@@ -40,8 +40,8 @@ TEST_F(ComposeTest, HeadlineCharactersMapToTheirHeadlineAndLabelsToNothing) {
     std::uint32_t position;
     int headline;  // 0: none
   };
-  const Case cases[] = {{24, 0}, {25, 1}, {26, 0}, {32, 0}, {33, 2}, {35, 2}, {36, 0},
-                        {42, 0}, {43, 3}, {45, 3}, {46, 0}, {0, 0}};
+  const Case cases[] = {{24, 0}, {25, 1}, {26, 0}, {32, 0}, {33, 2}, {35, 2},
+                        {36, 0}, {42, 0}, {43, 3}, {45, 3}, {46, 0}, {0, 0}};
   HeadlineList& headlines = FeedOf(*state, World).headlines;
   for (const Case& c : cases) {
     const std::uint32_t index = state->headlineStart + c.position;

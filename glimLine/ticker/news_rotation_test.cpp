@@ -20,8 +20,7 @@ TEST_F(ComposeTest, AdvanceNewsCursorStopsOnTheFirstEnabledCategoryWithAPage) {
       {{Business, Entertainment, Sports}, {Business}, Sports, Business},  // World and Local stepped over
       {{Business, Entertainment, Sports}, {}, Sports, Entertainment},     // n + 1 steps: 5 1 2 3 4
       {{World, Local, Business, Entertainment, Sports}, {Local, Entertainment}, Local, Entertainment},
-      {{World, Local, Business, Entertainment, Sports}, {World, Local, Business, Entertainment, Sports}, Sports,
-       World},
+      {{World, Local, Business, Entertainment, Sports}, {World, Local, Business, Entertainment, Sports}, Sports, World},
       {{}, {Business}, Local, Business},  // nothing enabled: one step only
       {{}, {}, Sports, World},
       {{World}, {World}, World, Business},  // the disabled Local uses up the one repetition
@@ -55,8 +54,8 @@ TEST_F(ComposeTest, CursorMovedByAnEarlierCategoryBringsALaterOneIntoTheSameComp
 TEST_F(ComposeTest, NewsRotatesOverTheEnabledCategoriesWithPages) {
   NewsOnly();
   EnableOnly({World, Business, Entertainment, Sports});
-  const char* headers[] = {"Latest World News:  ", "Latest Local News:  ", "Business News:  ",
-                           "Entertainment News:  ", "Sports Update:  "};
+  const char* headers[] = {
+      "Latest World News:  ", "Latest Local News:  ", "Business News:  ", "Entertainment News:  ", "Sports Update:  "};
   for (std::int32_t c = World; c <= Sports; ++c) ArrivePage(FeedOf(*state, c).slot, Service2Page({"Story"}));
   const std::int32_t expected[] = {World, Business, Entertainment, Sports};
   for (int pass = 0; pass < 12; ++pass) {

@@ -18,7 +18,7 @@ constexpr int SPINNER_X = 1, SPINNER_Y = 1;  // where the 16 x 16 icon is drawn
 constexpr int SPINNER_SIZE = 16;
 constexpr std::uint32_t FAST_ENTRY_STEP = 10;  // pixels per frame while a new line enters
 constexpr std::uint32_t FRAMES_PER_PICTURE = 5;
-constexpr std::int32_t EXTRA_CAPTURES = 5;     // captures after the one a move brings
+constexpr std::int32_t EXTRA_CAPTURES = 5;  // captures after the one a move brings
 // One line, vertically centred, left-aligned, not clipped, no prefix characters.
 constexpr UINT TICKER_TEXT_FLAGS = DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_NOCLIP | DT_NOPREFIX;
 static_assert(TICKER_TEXT_FLAGS == 2340);
@@ -47,17 +47,17 @@ extern std::uint32_t scrollOffset;     // pixels the line has moved in from the 
 extern std::uint32_t scrollStep;       // pixels per frame: FAST_ENTRY_STEP or the Ticker Speed's
 extern std::uint32_t scrollLimit;      // scrollOffset at which the line has vanished
 extern std::uint32_t paused;
-extern std::uint32_t tapEnabled;       // 1 while a double tap may start an action
-extern std::uint32_t tapX;             // x of the last recorded double tap; 0 once consumed
-extern std::uint32_t tapCharIndex;     // index in displayLine of the last resolved double tap
-extern std::uint32_t spinnerCounter;   // icon frames drawn
+extern std::uint32_t tapEnabled;      // 1 while a double tap may start an action
+extern std::uint32_t tapX;            // x of the last recorded double tap; 0 once consumed
+extern std::uint32_t tapCharIndex;    // index in displayLine of the last resolved double tap
+extern std::uint32_t spinnerCounter;  // icon frames drawn
 extern HFONT tickerFont;
-extern std::int32_t currentFontIndex;  // Font Size that tickerFont was last made for
-extern std::int32_t lastFontIndex;     // Font Size that displayLine was measured with
-extern POINT itemOrigin;               // the item's top-left in the Today window at the last check
-extern std::int32_t lastItemWidth;     // width at the last check, WIDTH_UNCHECKED before the first
-extern SurfaceCopy backgroundCopy;     // the Today background under the whole item
-extern SurfaceCopy iconAreaCopy;       // the Today background under the icon area
+extern std::int32_t currentFontIndex;   // Font Size that tickerFont was last made for
+extern std::int32_t lastFontIndex;      // Font Size that displayLine was measured with
+extern POINT itemOrigin;                // the item's top-left in the Today window at the last check
+extern std::int32_t lastItemWidth;      // width at the last check, WIDTH_UNCHECKED before the first
+extern SurfaceCopy backgroundCopy;      // the Today background under the whole item
+extern SurfaceCopy iconAreaCopy;        // the Today background under the icon area
 extern std::uint32_t recapturePending;  // 1 from a detected move until the next capture
 extern std::int32_t recaptureCount;     // extra captures done after a move, 0 to 5
 extern std::uint32_t tickerStarted;     // 1 once the first frame has set the step and font index

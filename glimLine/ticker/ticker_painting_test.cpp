@@ -25,9 +25,7 @@ constexpr SYSTEMTIME FIXED_TIME = {2026, 12, 4, 17, 13, 7, 3, 0};
 
 // What the Today window paints: a pattern that changes every 6 pixels across and every
 // 5 pixels down, so a copy from the wrong place shows.
-COLORREF Pattern(int x, int y) {
-  return RGB(40 + (x / 6 % 8) * 25, 40 + (y / 5 % 8) * 25, 90);
-}
+COLORREF Pattern(int x, int y) { return RGB(40 + (x / 6 % 8) * 25, 40 + (y / 5 % 8) * 25, 90); }
 
 int todayPaints = 0;
 int itemPaints = 0;
@@ -56,7 +54,8 @@ LRESULT TodayProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 // Paints the way the item window does.
 LRESULT ItemProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
-    case WM_ERASEBKGND: return 1;
+    case WM_ERASEBKGND:
+      return 1;
     case WM_PAINT: {
       ++itemPaints;
       PAINTSTRUCT paint;
@@ -65,7 +64,9 @@ LRESULT ItemProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
       EndPaint(window, &paint);
       return 0;
     }
-    case TapActionMessage: tapActions.push_back(wParam); return 0;
+    case TapActionMessage:
+      tapActions.push_back(wParam);
+      return 0;
   }
   return DefWindowProcW(window, message, wParam, lParam);
 }
@@ -122,9 +123,10 @@ class TickerPaintingTest : public ::testing::Test {
   }
   void MakeWindows(int itemY) {
     itemHeight = 20;
-    hwndParent = CreateWindowExW(0, u"PatternToday", u"", WS_VISIBLE, 0, 0, W + 60, 140, nullptr, nullptr, nullptr, nullptr);
-    hwndItem = CreateWindowExW(0, u"TestItem", u"", WS_CHILD | WS_VISIBLE, ITEM_X, itemY, W, 20, hwndParent, nullptr, nullptr,
-                               nullptr);
+    hwndParent =
+        CreateWindowExW(0, u"PatternToday", u"", WS_VISIBLE, 0, 0, W + 60, 140, nullptr, nullptr, nullptr, nullptr);
+    hwndItem = CreateWindowExW(0, u"TestItem", u"", WS_CHILD | WS_VISIBLE, ITEM_X, itemY, W, 20, hwndParent, nullptr,
+                               nullptr, nullptr);
     UpdateWindow(hwndParent);
     CreateTickerFont(hwndItem);
     todayPaints = itemPaints = 0;

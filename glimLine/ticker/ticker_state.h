@@ -10,8 +10,8 @@
 #include "feeds/download_slot.h"
 #include "feeds/headline_list.h"
 
-constexpr std::size_t LINE_CHARS = 1024;    // ticker line, feed texts, option texts, addresses
-constexpr std::size_t SYMBOL_CHARS = 25;    // a stock symbol or the ZIP code: 24 characters and a zero
+constexpr std::size_t LINE_CHARS = 1024;  // ticker line, feed texts, option texts, addresses
+constexpr std::size_t SYMBOL_CHARS = 25;  // a stock symbol or the ZIP code: 24 characters and a zero
 constexpr int QUOTE_COUNT = 20;
 constexpr int OPTION_ITEMS = 5;
 constexpr int CATEGORY_COUNT = 5;

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 TEST(TickerState, NewRecordHoldsTheInitialOptions) {

@@ -43,7 +43,8 @@ std::u16string Words(int count) {
 }
 
 TEST_F(ArticlePages, ShortTextsAreOnePageAsHighAsTheTextPlusOneLine) {
-  for (const std::u16string& text : {std::u16string(), std::u16string(u"x"), std::u16string(u"Title\n\nA short story.")}) {
+  for (const std::u16string& text :
+       {std::u16string(), std::u16string(u"x"), std::u16string(u"Title\n\nA short story.")}) {
     const int height = Layout(text);
     EXPECT_EQ(pageCount, 1);
     EXPECT_EQ(currentPage, 0);

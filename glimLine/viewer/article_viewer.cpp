@@ -1,5 +1,6 @@
 // The article viewer's dialog procedure: the fetch and layout on the first paint of an
 // opening, one page per paint, and the arrow buttons that page back and forth.
+#include "viewer/article_viewer.h"
 #include "aygshell/aygshell.h"
 #include "coredll/dialogs.h"
 #include "coredll/gdi.h"
@@ -10,7 +11,6 @@
 #include "ticker/compose_line.h"
 #include "ticker/ticker_painting.h"
 #include "today/today.h"
-#include "viewer/article_viewer.h"
 
 namespace {
 constexpr int DIALOG_X = 30, DIALOG_Y = 30;

@@ -151,7 +151,8 @@ class ArticleViewerTest : public ::testing::Test {
     viewer = nullptr;
     script = std::move(steps);
     SetTimer(hwndItem, SCRIPT_TIMER, 10, RunScript);
-    const int result = DialogBoxParamW(hInstance, MAKEINTRESOURCEW(DIALOG_ARTICLE_VIEWER), hwndItem, RecordingViewer, 0);
+    const int result =
+        DialogBoxParamW(hInstance, MAKEINTRESOURCEW(DIALOG_ARTICLE_VIEWER), hwndItem, RecordingViewer, 0);
     KillTimer(hwndItem, SCRIPT_TIMER);
     script = nullptr;
     return result;
@@ -196,67 +197,71 @@ TEST_F(ArticleViewerTest, ShortStoryIsOnePageWithHiddenArrowsSizedToItsText) {
   // The short stories of the stand-in fit one page on a wide screen.
   constexpr int WIDE_ITEM = 640;
   MoveWindow(hwndItem, 0, 0, WIDE_ITEM, 20, FALSE);
-  const bool opened = OpenStory([] { return pageCount == 1 && articleText[0] != 0; }, [this] {
-    EXPECT_FALSE(Visible(CONTROL_PREVIOUS_PAGE));
-    EXPECT_FALSE(Visible(CONTROL_NEXT_PAGE));
-    HDC dc = GetDC(viewer);
-    const int measureWidth = WIDE_ITEM - 80;
-    const int textHeight = MeasureWrapped(dc, articleText, measureWidth) + MeasureWrapped(dc, u"One Single Line", measureWidth);
-    ReleaseDC(viewer, dc);
-    RECT frame = {};
-    GetWindowRect(viewer, &frame);
-    EXPECT_EQ(frame.left, 30);
-    EXPECT_EQ(frame.top, 30);
-    EXPECT_EQ(frame.right - frame.left, WIDE_ITEM - 60);
-    EXPECT_EQ(frame.bottom - frame.top, textHeight + 71);
-    EXPECT_EQ(tapEnabled, 0u) << "double taps wait until the viewer closes";
-  });
+  const bool opened = OpenStory([] { return pageCount == 1 && articleText[0] != 0; },
+                                [this] {
+                                  EXPECT_FALSE(Visible(CONTROL_PREVIOUS_PAGE));
+                                  EXPECT_FALSE(Visible(CONTROL_NEXT_PAGE));
+                                  HDC dc = GetDC(viewer);
+                                  const int measureWidth = WIDE_ITEM - 80;
+                                  const int textHeight = MeasureWrapped(dc, articleText, measureWidth) +
+                                                         MeasureWrapped(dc, u"One Single Line", measureWidth);
+                                  ReleaseDC(viewer, dc);
+                                  RECT frame = {};
+                                  GetWindowRect(viewer, &frame);
+                                  EXPECT_EQ(frame.left, 30);
+                                  EXPECT_EQ(frame.top, 30);
+                                  EXPECT_EQ(frame.right - frame.left, WIDE_ITEM - 60);
+                                  EXPECT_EQ(frame.bottom - frame.top, textHeight + 71);
+                                  EXPECT_EQ(tapEnabled, 0u) << "double taps wait until the viewer closes";
+                                });
   ASSERT_TRUE(opened) << "no World story fits one page";
   EXPECT_EQ(tapEnabled, 1u);
   EXPECT_EQ(articleNeedsLayout, 1u);
 }
 
 TEST_F(ArticleViewerTest, LongStoryPagesForwardAndBackWithTheArrows) {
-  const bool opened = OpenStory([] { return pageCount > 2; }, [this] {
-    RECT frame = {};
-    GetWindowRect(viewer, &frame);
-    const int width = frame.right - frame.left, height = frame.bottom - frame.top;
-    for (const auto& [id, x] : {std::pair{CONTROL_NEXT_PAGE, width / 2 + 25}, std::pair{CONTROL_PREVIOUS_PAGE, width / 2 - 41}}) {
-      RECT button = {};
-      GetWindowRect(Button(id), &button);
-      EXPECT_EQ(button.left - frame.left, x) << id;
-      EXPECT_EQ(button.top - frame.top, height - 49) << id;
-      EXPECT_EQ(button.right - button.left, 16) << id;
-    }
-    // First page: next enabled, previous shown but disabled.
-    EXPECT_TRUE(Visible(CONTROL_NEXT_PAGE) && Enabled(CONTROL_NEXT_PAGE));
-    EXPECT_TRUE(Visible(CONTROL_PREVIOUS_PAGE));
-    EXPECT_FALSE(Enabled(CONTROL_PREVIOUS_PAGE));
-    EXPECT_TRUE(ShowsIcon(Button(CONTROL_NEXT_PAGE), arrowIcons[3]));
-    EXPECT_TRUE(ShowsIcon(Button(CONTROL_PREVIOUS_PAGE), arrowIcons[2]));
+  const bool opened = OpenStory([] { return pageCount > 2; },
+                                [this] {
+                                  RECT frame = {};
+                                  GetWindowRect(viewer, &frame);
+                                  const int width = frame.right - frame.left, height = frame.bottom - frame.top;
+                                  for (const auto& [id, x] : {std::pair{CONTROL_NEXT_PAGE, width / 2 + 25},
+                                                              std::pair{CONTROL_PREVIOUS_PAGE, width / 2 - 41}}) {
+                                    RECT button = {};
+                                    GetWindowRect(Button(id), &button);
+                                    EXPECT_EQ(button.left - frame.left, x) << id;
+                                    EXPECT_EQ(button.top - frame.top, height - 49) << id;
+                                    EXPECT_EQ(button.right - button.left, 16) << id;
+                                  }
+                                  // First page: next enabled, previous shown but disabled.
+                                  EXPECT_TRUE(Visible(CONTROL_NEXT_PAGE) && Enabled(CONTROL_NEXT_PAGE));
+                                  EXPECT_TRUE(Visible(CONTROL_PREVIOUS_PAGE));
+                                  EXPECT_FALSE(Enabled(CONTROL_PREVIOUS_PAGE));
+                                  EXPECT_TRUE(ShowsIcon(Button(CONTROL_NEXT_PAGE), arrowIcons[3]));
+                                  EXPECT_TRUE(ShowsIcon(Button(CONTROL_PREVIOUS_PAGE), arrowIcons[2]));
 
-    Tap(CONTROL_PREVIOUS_PAGE);
-    EXPECT_EQ(currentPage, 0);
-    Tap(CONTROL_NEXT_PAGE);
-    EXPECT_EQ(currentPage, 1);
-    EXPECT_TRUE(Enabled(CONTROL_PREVIOUS_PAGE) && Enabled(CONTROL_NEXT_PAGE));
-    while (currentPage + 1 < pageCount) Tap(CONTROL_NEXT_PAGE);
-    // Last page: previous enabled, next shown but disabled.
-    EXPECT_TRUE(Visible(CONTROL_NEXT_PAGE));
-    EXPECT_FALSE(Enabled(CONTROL_NEXT_PAGE));
-    EXPECT_TRUE(Visible(CONTROL_PREVIOUS_PAGE) && Enabled(CONTROL_PREVIOUS_PAGE));
-    EXPECT_TRUE(ShowsIcon(Button(CONTROL_NEXT_PAGE), arrowIcons[5]));
-    EXPECT_TRUE(ShowsIcon(Button(CONTROL_PREVIOUS_PAGE), arrowIcons[0]));
-    Tap(CONTROL_NEXT_PAGE);
-    EXPECT_EQ(currentPage, pageCount - 1);
-    Tap(CONTROL_PREVIOUS_PAGE);
-    EXPECT_EQ(currentPage, pageCount - 2);
+                                  Tap(CONTROL_PREVIOUS_PAGE);
+                                  EXPECT_EQ(currentPage, 0);
+                                  Tap(CONTROL_NEXT_PAGE);
+                                  EXPECT_EQ(currentPage, 1);
+                                  EXPECT_TRUE(Enabled(CONTROL_PREVIOUS_PAGE) && Enabled(CONTROL_NEXT_PAGE));
+                                  while (currentPage + 1 < pageCount) Tap(CONTROL_NEXT_PAGE);
+                                  // Last page: previous enabled, next shown but disabled.
+                                  EXPECT_TRUE(Visible(CONTROL_NEXT_PAGE));
+                                  EXPECT_FALSE(Enabled(CONTROL_NEXT_PAGE));
+                                  EXPECT_TRUE(Visible(CONTROL_PREVIOUS_PAGE) && Enabled(CONTROL_PREVIOUS_PAGE));
+                                  EXPECT_TRUE(ShowsIcon(Button(CONTROL_NEXT_PAGE), arrowIcons[5]));
+                                  EXPECT_TRUE(ShowsIcon(Button(CONTROL_PREVIOUS_PAGE), arrowIcons[0]));
+                                  Tap(CONTROL_NEXT_PAGE);
+                                  EXPECT_EQ(currentPage, pageCount - 1);
+                                  Tap(CONTROL_PREVIOUS_PAGE);
+                                  EXPECT_EQ(currentPage, pageCount - 2);
 
-    currentPage = PAGE_TABLE_SIZE - 1;
-    EXPECT_EQ(SendMessageW(viewer, WM_COMMAND, CONTROL_NEXT_PAGE, 0), TRUE);
-    EXPECT_EQ(currentPage, PAGE_TABLE_SIZE - 1);
-    currentPage = 0;
-  });
+                                  currentPage = PAGE_TABLE_SIZE - 1;
+                                  EXPECT_EQ(SendMessageW(viewer, WM_COMMAND, CONTROL_NEXT_PAGE, 0), TRUE);
+                                  EXPECT_EQ(currentPage, PAGE_TABLE_SIZE - 1);
+                                  currentPage = 0;
+                                });
   ASSERT_TRUE(opened) << "no World story runs over two pages";
 }
 

@@ -15,9 +15,9 @@
 #include "feeds/quote_weather.h"
 #include "feeds/service_settings.h"
 #include "ole32/com.h"
+#include "service_server.h"
 #include "ticker/ticker_state.h"
 #include "viewer/story_fetch.h"
-#include "service_server.h"
 
 namespace {
 constexpr DWORD PAGE_WAIT_MS = 10000;

@@ -84,8 +84,8 @@ TEST(FetchArticle, WritesTitleAndStoryAndRewinds) {
   } cases[] = {
       {"service 1", FetchArticleService1, "x<br/><br/>Story text.<br/>more", u"Story text."},
       {"service 1 entities", FetchArticleService1, "<br/><br/>Jos&#225;&apos;s day<br/>", u"Josa's day"},
-      {"service 2", FetchArticleService2,
-       "<card><p align=\"left\">\r\nThe story goes on. " + end + "</p></card>", u"The story goes on. "},
+      {"service 2", FetchArticleService2, "<card><p align=\"left\">\r\nThe story goes on. " + end + "</p></card>",
+       u"The story goes on. "},
       {"service 2 story ends the page", FetchArticleService2, "<p align=\"left\">\r\nBrief." + end, u"Brief."},
       // Markers within the first 4,096 bytes of a longer page: the start is never overwritten.
       {"long page", FetchArticleService1, "<br/><br/>Early.<br/>" + std::string(9000, 'z'), u"Early."},
@@ -116,8 +116,7 @@ TEST(FetchArticle, NoStoryKeepsTheBuffer) {
       {"service 2 sentence right after the marker", FetchArticleService2, "<p align=\"left\">" + end},
       {"service 2 marker ends the page", FetchArticleService2, "<p align=\"left\">"},
       {"service 2 page read as service 1", FetchArticleService1, "<p align=\"left\">\r\nStory. " + end},
-      {"end marker past the first 4,096 bytes", FetchArticleService1,
-       "<br/><br/>" + std::string(5000, 'z') + "<br/>"},
+      {"end marker past the first 4,096 bytes", FetchArticleService1, "<br/><br/>" + std::string(5000, 'z') + "<br/>"},
       {"empty page", FetchArticleService2, ""},
   };
   for (const auto& c : cases) {

@@ -51,7 +51,8 @@ class ShellDialogTest : public ::testing::Test {
     windowClass.lpfnWndProc = DefWindowProcW;
     windowClass.lpszClassName = u"ShellTestOwner";
     RegisterClassW(&windowClass);
-    owner = CreateWindowExW(0, u"ShellTestOwner", u"", WS_VISIBLE, 10, 20, 240, 300, nullptr, nullptr, nullptr, nullptr);
+    owner =
+        CreateWindowExW(0, u"ShellTestOwner", u"", WS_VISIBLE, 10, 20, 240, 300, nullptr, nullptr, nullptr, nullptr);
     commands.clear();
     current = nullptr;
   }

@@ -46,7 +46,7 @@ struct PROPSHEETPAGEW {
   DWORD dwFlags;
   HINSTANCE hInstance;
   union {
-    LPCWSTR pszTemplate;  // template number in hInstance's dialog resources
+    LPCWSTR pszTemplate;           // template number in hInstance's dialog resources
     const DLGTEMPLATE* pResource;  // with PSP_DLGINDIRECT
   };
   union {

@@ -10,9 +10,9 @@ TEST(DefaultCodePage, MapsEveryByteToOneCharacterAndBack) {
   const struct {
     unsigned char byte;
     WCHAR wide;
-  } cases[] = {{0x41, u'A'},   {0x7F, 0x7F},    {0x80, u'€'},    {0x81, 0x81},    {0x8A, u'Š'}, {0x8D, 0x8D},
-               {0x8F, 0x8F},   {0x90, 0x90},    {0x92, u'’'},    {0x99, u'™'},    {0x9D, 0x9D}, {0x9F, u'Ÿ'},
-               {0xA0, 0xA0},   {0xE1, u'á'},    {0xFF, u'ÿ'}};
+  } cases[] = {{0x41, u'A'}, {0x7F, 0x7F}, {0x80, u'€'}, {0x81, 0x81}, {0x8A, u'Š'},
+               {0x8D, 0x8D}, {0x8F, 0x8F}, {0x90, 0x90}, {0x92, u'’'}, {0x99, u'™'},
+               {0x9D, 0x9D}, {0x9F, u'Ÿ'}, {0xA0, 0xA0}, {0xE1, u'á'}, {0xFF, u'ÿ'}};
   for (const auto& c : cases) {
     EXPECT_EQ(DecodeAnsiByte(static_cast<char>(c.byte)), c.wide) << int(c.byte);
     char back = 0;
@@ -56,7 +56,7 @@ TEST(MultiByteToWideChar, RefusesWithoutWritingPastTheBuffer) {
     int byteCount;
     int wideCount;
   } cases[] = {
-      {CP_ACP, "abcdef", -1, 6},   // one short: no room for the terminator
+      {CP_ACP, "abcdef", -1, 6},  // one short: no room for the terminator
       {CP_UTF8, "\xC3\xA9t\xC3\xA9", -1, 3},
       {CP_ACP, "abc", 0, 8},
       {CP_ACP, "abc", -2, 8},
@@ -76,7 +76,10 @@ TEST(MultiByteToWideChar, DecodesUtf8WithSurrogatesAndReplacements) {
     const char16_t* wide;
   } cases[] = {{"\xC3\xA9t\xC3\xA9", u"été"},
                {"\xF0\x9F\x98\x80!", u"\U0001F600!"},
-               {"a\xFF" "b", u"a\xFFFD" "b"},
+               {"a\xFF"
+                "b",
+                u"a\xFFFD"
+                "b"},
                {"", u""}};
   for (const auto& c : cases) {
     const int needed = MultiByteToWideChar(CP_UTF8, 0, c.bytes, -1, nullptr, 0);

@@ -54,8 +54,7 @@ std::string GetDeviceRoot() {
 std::string DevicePathToHostPath(const WCHAR* devicePath) {
   if (devicePath == nullptr) return std::string();
   // Both separators split, so no component can smuggle a host separator past the check.
-  const QStringList components =
-      QString::fromUtf16(devicePath).replace(u'/', u'\\').split(u'\\', Qt::SkipEmptyParts);
+  const QStringList components = QString::fromUtf16(devicePath).replace(u'/', u'\\').split(u'\\', Qt::SkipEmptyParts);
   std::string hostPath = GetDeviceRoot();
   for (const QString& component : components) {
     if (component == QStringLiteral(".")) continue;

@@ -20,8 +20,8 @@
 namespace {
 
 // Extra cells of a control window.
-constexpr int kWidgetCell = 0;   // the toolkit widget
-constexpr int kStateCell = 4;    // owner-drawn button: pressed; multi-line edit: text limit
+constexpr int kWidgetCell = 0;  // the toolkit widget
+constexpr int kStateCell = 4;   // owner-drawn button: pressed; multi-line edit: text limit
 
 QWidget* ControlWidget(HWND control) { return reinterpret_cast<QWidget*>(GetWindowLongPtrW(control, kWidgetCell)); }
 
@@ -122,8 +122,8 @@ LRESULT OwnerDrawnButton(HWND button, UINT message, WPARAM wParam, LPARAM lParam
       item.CtlType = ODT_BUTTON;
       item.CtlID = static_cast<UINT>(GetDlgCtrlID(button));
       item.itemAction = ODA_DRAWENTIRE;
-      item.itemState = (GetWindowLongPtrW(button, kStateCell) ? ODS_SELECTED : 0) |
-                       (IsWindowEnabled(button) ? 0 : ODS_DISABLED);
+      item.itemState =
+          (GetWindowLongPtrW(button, kStateCell) ? ODS_SELECTED : 0) | (IsWindowEnabled(button) ? 0 : ODS_DISABLED);
       item.hwndItem = button;
       item.hDC = dc;
       GetClientRect(button, &item.rcItem);

@@ -213,9 +213,9 @@ HWND CreateControl(HWND dialog, const DialogRecord& record, const ItemDescriptio
   if (!className) return nullptr;
   int height = item.classAtom == ControlClassComboBox && item.className.empty() ? 12 : item.cy;
   return CreateWindowExW(0, className, item.text.c_str(), item.style | WS_CHILD, UnitsToPixelsX(record, item.x),
-                                 UnitsToPixelsY(record, item.y), UnitsToPixelsX(record, item.cx),
-                                 UnitsToPixelsY(record, height), dialog,
-                                 reinterpret_cast<HMENU>(static_cast<std::uintptr_t>(item.id)), instance, nullptr);
+                         UnitsToPixelsY(record, item.y), UnitsToPixelsX(record, item.cx),
+                         UnitsToPixelsY(record, height), dialog,
+                         reinterpret_cast<HMENU>(static_cast<std::uintptr_t>(item.id)), instance, nullptr);
 }
 
 // Creates the dialog and its controls and sends WM_INITDIALOG; null on failure. A modal
@@ -310,7 +310,8 @@ LRESULT DefDlgProcW(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_INITDIALOG:
       return TRUE;
     case WM_CLOSE:
-      SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDCANCEL)));
+      SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
+                   reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDCANCEL)));
       return 0;
   }
   return DefWindowProcW(dialog, message, wParam, lParam);

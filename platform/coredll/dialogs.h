@@ -140,8 +140,8 @@ int DialogBoxIndirectParamW(HINSTANCE instance, const DLGTEMPLATE* dialogTemplat
 int DialogBoxParamW(HINSTANCE instance, LPCWSTR name, HWND owner, DLGPROC procedure, LPARAM param);
 // A modeless dialog: a child of parent when the template's style has WS_CHILD, else a
 // pop-up owned by it; shown only if its style has WS_VISIBLE. Null on failure.
-HWND CreateDialogIndirectParamW(HINSTANCE instance, const DLGTEMPLATE* dialogTemplate, HWND parent,
-                                DLGPROC procedure, LPARAM param);
+HWND CreateDialogIndirectParamW(HINSTANCE instance, const DLGTEMPLATE* dialogTemplate, HWND parent, DLGPROC procedure,
+                                LPARAM param);
 // Ends a modal dialog: hides it and leaves its loop, which then answers result.
 BOOL EndDialog(HWND dialog, int result);
 // Defaults of the dialog manager: WM_CLOSE sends WM_COMMAND IDCANCEL; the rest as
@@ -160,7 +160,7 @@ struct DialogHeader {
   short cx;
   short cy;
   const char16_t* caption;
-  WORD pointSize;           // with DS_SETFONT
+  WORD pointSize;            // with DS_SETFONT
   const char16_t* fontFace;  // with DS_SETFONT
 };
 
@@ -210,7 +210,8 @@ struct Writer {
 }  // namespace dialog_template_detail
 
 template <std::size_t Capacity, std::size_t Count>
-constexpr DialogTemplateWords<Capacity> BuildDialogTemplate(const DialogHeader& header, const DialogItem (&items)[Count]) {
+constexpr DialogTemplateWords<Capacity> BuildDialogTemplate(const DialogHeader& header,
+                                                            const DialogItem (&items)[Count]) {
   dialog_template_detail::Writer<Capacity> writer;
   writer.Dword(header.style);
   writer.Dword(0);

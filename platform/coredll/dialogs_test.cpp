@@ -329,7 +329,8 @@ TEST_F(DialogsTest, ModalLoopRunsOwnerTimersAndAnswersEndDialogThenDestroys) {
   ownerClass.lpfnWndProc = OwnerProc;
   ownerClass.lpszClassName = u"DialogsTestOwner";
   RegisterClassW(&ownerClass);
-  HWND owner = CreateWindowExW(0, u"DialogsTestOwner", u"", WS_VISIBLE, 0, 0, 240, 20, nullptr, nullptr, nullptr, nullptr);
+  HWND owner =
+      CreateWindowExW(0, u"DialogsTestOwner", u"", WS_VISIBLE, 0, 0, 240, 20, nullptr, nullptr, nullptr, nullptr);
   ASSERT_NE(owner, nullptr);
   SetTimer(owner, 1, 10, nullptr);
   ownerTicks = 0;

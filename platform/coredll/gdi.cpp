@@ -170,8 +170,12 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
       if (object->selections > 0 && !object->stock && object != dc->bitmap) return nullptr;
       slot = &dc->bitmap;
       break;
-    case GdiKind::Font: slot = &dc->font; break;
-    case GdiKind::Brush: slot = &dc->brush; break;
+    case GdiKind::Font:
+      slot = &dc->font;
+      break;
+    case GdiKind::Brush:
+      slot = &dc->brush;
+      break;
   }
   HGDIOBJ previous = *slot;
   ++object->selections;
@@ -183,10 +187,14 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
 HGDIOBJ GetCurrentObject(HDC dc, UINT kind) {
   if (!FindDc(dc)) return nullptr;
   switch (kind) {
-    case OBJ_FONT: return dc->font;
-    case OBJ_BRUSH: return dc->brush;
-    case OBJ_BITMAP: return dc->bitmap;
-    default: return nullptr;
+    case OBJ_FONT:
+      return dc->font;
+    case OBJ_BRUSH:
+      return dc->brush;
+    case OBJ_BITMAP:
+      return dc->bitmap;
+    default:
+      return nullptr;
   }
 }
 
@@ -225,13 +233,19 @@ int GetObjectW(HGDIOBJ object, int size, LPVOID buffer) {
 COLORREF GetSysColor(int index) {
   switch (index) {
     case COLOR_WINDOWTEXT:
-    case COLOR_BTNTEXT: return RGB(0, 0, 0);
-    case COLOR_HIGHLIGHT: return RGB(0, 0, 128);
+    case COLOR_BTNTEXT:
+      return RGB(0, 0, 0);
+    case COLOR_HIGHLIGHT:
+      return RGB(0, 0, 128);
     case COLOR_HIGHLIGHTTEXT:
-    case COLOR_WINDOW: return RGB(255, 255, 255);
-    case COLOR_BTNFACE: return RGB(192, 192, 192);
-    case COLOR_GRAYTEXT: return RGB(128, 128, 128);
-    default: return RGB(255, 255, 255);
+    case COLOR_WINDOW:
+      return RGB(255, 255, 255);
+    case COLOR_BTNFACE:
+      return RGB(192, 192, 192);
+    case COLOR_GRAYTEXT:
+      return RGB(128, 128, 128);
+    default:
+      return RGB(255, 255, 255);
   }
 }
 
@@ -248,7 +262,9 @@ int FillRect(HDC dc, const RECT* rect, HBRUSH brush) {
     return 0;
   }
   QImage* image = SurfaceImage(dc);
-  if (image) FillArea(dc, image, QRect(QPoint(rect->left, rect->top), QPoint(rect->right - 1, rect->bottom - 1)), ToQRgb(colour));
+  if (image)
+    FillArea(dc, image, QRect(QPoint(rect->left, rect->top), QPoint(rect->right - 1, rect->bottom - 1)),
+             ToQRgb(colour));
   return 1;
 }
 
@@ -257,17 +273,35 @@ BOOL BitBlt(HDC destination, int x, int y, int width, int height, HDC source, in
   if (!FindDc(destination)) return FALSE;
   QImage* target = SurfaceImage(destination);
   if (operation == BLACKNESS || operation == WHITENESS) {
-    if (target) FillArea(destination, target, QRect(x, y, width, height), operation == BLACKNESS ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
+    if (target)
+      FillArea(destination, target, QRect(x, y, width, height),
+               operation == BLACKNESS ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
     return TRUE;
   }
   if (operation != SRCCOPY || !FindDc(source)) return FALSE;
   QImage* origin = SurfaceImage(source);
   if (!target || !origin) return TRUE;
   // Clip to both surfaces, moving the other side's corner along.
-  if (sourceX < 0) { x -= sourceX; width += sourceX; sourceX = 0; }
-  if (sourceY < 0) { y -= sourceY; height += sourceY; sourceY = 0; }
-  if (x < 0) { sourceX -= x; width += x; x = 0; }
-  if (y < 0) { sourceY -= y; height += y; y = 0; }
+  if (sourceX < 0) {
+    x -= sourceX;
+    width += sourceX;
+    sourceX = 0;
+  }
+  if (sourceY < 0) {
+    y -= sourceY;
+    height += sourceY;
+    sourceY = 0;
+  }
+  if (x < 0) {
+    sourceX -= x;
+    width += x;
+    x = 0;
+  }
+  if (y < 0) {
+    sourceY -= y;
+    height += y;
+    y = 0;
+  }
   width = std::min({width, origin->width() - sourceX, target->width() - x});
   height = std::min({height, origin->height() - sourceY, target->height() - y});
   if (width <= 0 || height <= 0) return TRUE;

@@ -23,7 +23,7 @@ struct ShapedLine {
   std::u16string text;
   std::unique_ptr<QTextLayout> layout;
   QList<QGlyphRun> runs;
-  QList<QList<quint32>> glyphs;    // per run, kept for drawing parts of a run
+  QList<QList<quint32>> glyphs;     // per run, kept for drawing parts of a run
   QList<QList<QPointF>> positions;  // per run; x rises along the run when ascending is set
   QList<bool> ascending;
   qreal width = 0;

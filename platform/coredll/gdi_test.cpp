@@ -81,12 +81,12 @@ TEST(GdiTest, BitBltCopiesPixelsExactlyAndClipsToBothSurfaces) {
     int x, y, width, height, sourceX, sourceY;
   };
   const Case cases[] = {
-      {0, 0, 40, 30, 0, 0},     // whole
-      {5, 3, 20, 10, 7, 9},     // inside
-      {-4, -2, 20, 10, 0, 0},   // off the target's top-left
-      {30, 25, 20, 10, 0, 0},   // off the target's bottom-right
-      {0, 0, 20, 10, -6, -3},   // off the source's top-left
-      {0, 0, 50, 50, 35, 25},   // past the source's bottom-right
+      {0, 0, 40, 30, 0, 0},    // whole
+      {5, 3, 20, 10, 7, 9},    // inside
+      {-4, -2, 20, 10, 0, 0},  // off the target's top-left
+      {30, 25, 20, 10, 0, 0},  // off the target's bottom-right
+      {0, 0, 20, 10, -6, -3},  // off the source's top-left
+      {0, 0, 50, 50, 35, 25},  // past the source's bottom-right
   };
   Surface source(40, 30);
   FillPattern(source.dc, 40, 30);

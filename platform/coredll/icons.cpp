@@ -46,8 +46,9 @@ void BlendOver(QImage& target, const QImage& icon, int x, int y, bool useMask) {
       if (alpha == 0) continue;
       QRgb under = to[column];
       int keep = 255 - alpha;
-      to[column] = qRgb(qRed(source) + (qRed(under) * keep + 127) / 255, qGreen(source) + (qGreen(under) * keep + 127) / 255,
-                        qBlue(source) + (qBlue(under) * keep + 127) / 255);
+      to[column] =
+          qRgb(qRed(source) + (qRed(under) * keep + 127) / 255, qGreen(source) + (qGreen(under) * keep + 127) / 255,
+               qBlue(source) + (qBlue(under) * keep + 127) / 255);
     }
   }
 }
@@ -102,8 +103,10 @@ BOOL DrawIconEx(HDC dc, int x, int y, HICON icon, int width, int height, UINT, H
   QImage* target = SurfaceImage(dc);
   if (!target) return TRUE;
   QImage picture = Scaled(icon->image, width, height);
-  if ((flags & DI_NORMAL) == DI_MASK) DrawMask(*target, picture, x, y);
-  else BlendOver(*target, picture, x, y, flags & DI_MASK);
+  if ((flags & DI_NORMAL) == DI_MASK)
+    DrawMask(*target, picture, x, y);
+  else
+    BlendOver(*target, picture, x, y, flags & DI_MASK);
   NoteDrawn(dc, QRect(x, y, picture.width(), picture.height()));
   return TRUE;
 }

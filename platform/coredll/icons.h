@@ -12,9 +12,9 @@ constexpr UINT LR_DEFAULTCOLOR = 0x0000;
 constexpr UINT LR_DEFAULTSIZE = 0x0040;
 
 // DrawIconEx flags.
-constexpr UINT DI_MASK = 0x0001;   // the mask only: black where the icon is opaque
-constexpr UINT DI_IMAGE = 0x0002;  // the colours only, ignoring the mask
-constexpr UINT DI_NORMAL = 0x0003; // the colours through the mask
+constexpr UINT DI_MASK = 0x0001;    // the mask only: black where the icon is opaque
+constexpr UINT DI_IMAGE = 0x0002;   // the colours only, ignoring the mask
+constexpr UINT DI_NORMAL = 0x0003;  // the colours through the mask
 
 // Loads an icon (IMAGE_ICON) or bitmap (IMAGE_BITMAP) resource by name or number. An icon
 // is scaled to width x height when they are not 0 and differ from the image's size.

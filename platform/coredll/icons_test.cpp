@@ -68,7 +68,8 @@ struct Canvas {
 
 TEST(IconsTest, AnIconIsDrawnThroughItsMask) {
   QByteArray png = IconPng();
-  HICON icon = CreateIconFromResourceEx(reinterpret_cast<const BYTE*>(png.constData()), png.size(), TRUE, 0x30000, 0, 0, 0);
+  HICON icon =
+      CreateIconFromResourceEx(reinterpret_cast<const BYTE*>(png.constData()), png.size(), TRUE, 0x30000, 0, 0, 0);
   ASSERT_NE(icon, nullptr);
   Canvas canvas;
   ASSERT_TRUE(DrawIconEx(canvas.dc, 1, 1, icon, 16, 16, 0, nullptr, DI_NORMAL));

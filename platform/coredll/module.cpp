@@ -41,9 +41,9 @@ HINSTANCE__* FindModuleByLibrary(void* library) {
 
 void RemoveModule(HINSTANCE__* module) {
   auto& modules = LoadedModules();
-  modules.erase(std::remove_if(modules.begin(), modules.end(),
-                               [module](const auto& record) { return record.get() == module; }),
-                modules.end());
+  modules.erase(
+      std::remove_if(modules.begin(), modules.end(), [module](const auto& record) { return record.get() == module; }),
+      modules.end());
 }
 
 void RunEntry(HINSTANCE__* module, DWORD reason) {

@@ -135,9 +135,7 @@ class WriteScope {
   bool begun_ = false;
 };
 
-std::u16string_view NameOf(const WCHAR* name) {
-  return name ? std::u16string_view(name) : std::u16string_view();
-}
+std::u16string_view NameOf(const WCHAR* name) { return name ? std::u16string_view(name) : std::u16string_view(); }
 
 // The upper-case form names are compared by, one code unit at a time like the device.
 std::u16string Fold(std::u16string_view name) {
@@ -158,7 +156,8 @@ void MoveAside(const std::string& path) {
   std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &parts);
   std::string target = path + ".corrupt-" + stamp;
   std::error_code error;
-  for (int n = 2; std::filesystem::exists(target, error); ++n) target = path + ".corrupt-" + stamp + "-" + std::to_string(n);
+  for (int n = 2; std::filesystem::exists(target, error); ++n)
+    target = path + ".corrupt-" + stamp + "-" + std::to_string(n);
   std::filesystem::rename(path, target, error);
   for (const char* suffix : {"-wal", "-shm"}) {
     if (std::filesystem::exists(path + suffix, error)) std::filesystem::rename(path + suffix, target + suffix, error);
@@ -451,8 +450,8 @@ LONG RegDeleteKeyW(HKEY key, const WCHAR* subKey) {
   return write.Commit() ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
 }
 
-LONG RegEnumKeyExW(HKEY key, DWORD index, WCHAR* name, DWORD* nameLength, DWORD*, WCHAR* className,
-                   DWORD* classLength, void*) {
+LONG RegEnumKeyExW(HKEY key, DWORD index, WCHAR* name, DWORD* nameLength, DWORD*, WCHAR* className, DWORD* classLength,
+                   void*) {
   Registry& registry = TheRegistry();
   std::lock_guard guard(registry.lock);
   sqlite3* db = OpenDatabase(registry, false);

@@ -296,8 +296,7 @@ TEST_F(RegistryTest, UnreadableDatabaseBehavesAsNoKeys) {
   ASSERT_TRUE(QDir(root_.path()).mkdir(QStringLiteral("registry.db")));
   HKEY key = nullptr;
   EXPECT_EQ(Open(u"Software", &key), ERROR_FILE_NOT_FOUND);
-  EXPECT_NE(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software", 0, nullptr, 0, 0, nullptr, &key, nullptr),
-            ERROR_SUCCESS);
+  EXPECT_NE(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software", 0, nullptr, 0, 0, nullptr, &key, nullptr), ERROR_SUCCESS);
   EXPECT_TRUE(QFileInfo(DatabasePath()).isDir());
   EXPECT_TRUE(QDir(root_.path()).entryList({QStringLiteral("*.corrupt-*")}).isEmpty());
 }

@@ -62,12 +62,9 @@ TEST(ResourcesTest, LoadStringStaysWithinTheBuffer) {
     std::u16string text;
   };
   const Case cases[] = {
-      {2, 100, 8, u"glimLine"},
-      {2, 9, 8, u"glimLine"},  // exactly room for text and terminator
-      {2, 8, 7, u"glimLin"},
-      {2, 1, 0, u""},
-      {3, 100, 0, u""},  // an empty string
-      {4, 100, 0, u""},  // a missing string
+      {2, 100, 8, u"glimLine"}, {2, 9, 8, u"glimLine"},                    // exactly room for text and terminator
+      {2, 8, 7, u"glimLin"},    {2, 1, 0, u""},         {3, 100, 0, u""},  // an empty string
+      {4, 100, 0, u""},                                                    // a missing string
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.capacity);

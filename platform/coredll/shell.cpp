@@ -29,7 +29,8 @@ bool IsOpenVerb(LPCWSTR verb) {
 
 bool IsExecutableFile(const std::string& path) {
   struct stat info {};
-  return !path.empty() && ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(path.c_str(), X_OK) == 0;
+  return !path.empty() && ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+         ::access(path.c_str(), X_OK) == 0;
 }
 
 std::u16string ParameterText(LPCWSTR parameters) {

@@ -17,13 +17,13 @@ struct SHELLEXECUTEINFO {
   LPCWSTR lpParameters;  // handed to the program as one argument; null or empty: none
   LPCWSTR lpDirectory;   // not supported: must be null
   int nShow;
-  HINSTANCE hInstApp;    // set to 33 on success, 2 (file not found) on failure
+  HINSTANCE hInstApp;  // set to 33 on success, 2 (file not found) on failure
   LPVOID lpIDList;
   LPCWSTR lpClass;
   HKEY hkeyClass;
   DWORD dwHotKey;
   HANDLE hIcon;
-  HANDLE hProcess;       // always null: nothing waits for the started program
+  HANDLE hProcess;  // always null: nothing waits for the started program
 };
 
 // Starts the program at the device path lpFile directly (no shell, no search path) with

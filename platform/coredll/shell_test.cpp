@@ -35,7 +35,8 @@ class ShellTest : public ::testing::Test {
     fs::remove_all(root);
     fs::create_directories(root / "Windows" / "Folder");
     SetDeviceRoot(root.string());
-    WriteFile("Windows/ctlpnl.exe", "#!/bin/sh\nprintf '%s|%s' \"$#\" \"$1\" > \"$(dirname \"$0\")/arguments.txt\"\n", 0755);
+    WriteFile("Windows/ctlpnl.exe", "#!/bin/sh\nprintf '%s|%s' \"$#\" \"$1\" > \"$(dirname \"$0\")/arguments.txt\"\n",
+              0755);
     WriteFile("Windows/readme.txt", "not a program\n", 0644);
     launches.clear();
   }

@@ -233,11 +233,16 @@ int FormatText(Char* buffer, std::size_t capacity, const Char* format, va_list a
     const Char* start = cursor++;
     Conversion c;
     for (;; ++cursor) {
-      if (*cursor == '-') c.left = true;
-      else if (*cursor == '+') c.plus = true;
-      else if (*cursor == ' ') c.blank = true;
-      else if (*cursor == '0') c.zero = true;
-      else break;
+      if (*cursor == '-')
+        c.left = true;
+      else if (*cursor == '+')
+        c.plus = true;
+      else if (*cursor == ' ')
+        c.blank = true;
+      else if (*cursor == '0')
+        c.zero = true;
+      else
+        break;
     }
     if (*cursor == '*') {
       ++cursor;
@@ -282,8 +287,7 @@ int FormatText(Char* buffer, std::size_t capacity, const Char* format, va_list a
       case 'u':
       case 'x':
       case 'X': {
-        unsigned long long value =
-            c.size == 'q' ? va_arg(arguments, unsigned long long) : va_arg(arguments, unsigned);
+        unsigned long long value = c.size == 'q' ? va_arg(arguments, unsigned long long) : va_arg(arguments, unsigned);
         if (c.size == 'h') value = static_cast<unsigned short>(value);
         PutInteger(out, c, value, false);
         break;

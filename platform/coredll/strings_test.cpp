@@ -23,29 +23,45 @@ struct WideFormatCase {
 
 // The texts the ticker line is made of, and the conversions around them.
 const WideFormatCase kWideFormats[] = {
-    {u"Thr Jan  1, 2026 ", [](WCHAR* o, std::size_t n) { return wnsprintfW(o, n, u"%s %s %2u, %4u ", u"Thr", u"Jan", 1u, 2026u); }},
+    {u"Thr Jan  1, 2026 ",
+     [](WCHAR* o, std::size_t n) { return wnsprintfW(o, n, u"%s %s %2u, %4u ", u"Thr", u"Jan", 1u, 2026u); }},
     {u"12:05:09 AM    ", [](WCHAR* o, std::size_t n) { return wnsprintfW(o, n, u"12:%02u:%02u AM    ", 5u, 9u); }},
     {u" 1:07:03 PM    ", [](WCHAR* o, std::size_t n) { return wnsprintfW(o, n, u"%2u:%02u:%02u PM    ", 1u, 7u, 3u); }},
     {u"Battery Life: 57%, 125 min left   ",
-     [](WCHAR* o, std::size_t n) { return wnsprintfW(o, n, u"Battery Life: %d%c, %d min left   ", 57, u'%', 7500 / 60); }},
-    {u"MSFT 27.50 +0.25   ", [](WCHAR* o, std::size_t n) { return wnsprintfW(o, n, u"%s %2.2f %+2.2f   ", u"MSFT", 27.5, 0.25); }},
-    {u"X 0.00 -1.50   ", [](WCHAR* o, std::size_t n) { return wnsprintfW(o, n, u"%s %2.2f %+2.2f   ", u"X", 0.0, -1.5); }},
-    {u"Weather 73 F | 5|-3", [](WCHAR* o, std::size_t n) { return wnsprintfW(o, n, u"Weather %2.0f F |%2.0f|%2.0f", 72.6, 5.0, -3.4); }},
+     [](WCHAR* o, std::size_t n) {
+       return wnsprintfW(o, n, u"Battery Life: %d%c, %d min left   ", 57, u'%', 7500 / 60);
+     }},
+    {u"MSFT 27.50 +0.25   ",
+     [](WCHAR* o, std::size_t n) { return wnsprintfW(o, n, u"%s %2.2f %+2.2f   ", u"MSFT", 27.5, 0.25); }},
+    {u"X 0.00 -1.50   ",
+     [](WCHAR* o, std::size_t n) { return wnsprintfW(o, n, u"%s %2.2f %+2.2f   ", u"X", 0.0, -1.5); }},
+    {u"Weather 73 F | 5|-3",
+     [](WCHAR* o, std::size_t n) { return wnsprintfW(o, n, u"Weather %2.0f F |%2.0f|%2.0f", 72.6, 5.0, -3.4); }},
     {u"[-2147483648|4294967295|ff|FF]",
      [](WCHAR* o, std::size_t n) { return wnsprintfW(o, n, u"[%d|%u|%x|%X]", INT_MIN, 0xFFFFFFFFu, 255, 255); }},
     {u"[   42|42   |00042|-0042|+42| 42]",
-     [](WCHAR* o, std::size_t n) { return wnsprintfW(o, n, u"[%5d|%-5d|%05d|%05d|%+d|% d]", 42, 42, 42, -42, 42, 42); }},
+     [](WCHAR* o, std::size_t n) {
+       return wnsprintfW(o, n, u"[%5d|%-5d|%05d|%05d|%+d|% d]", 42, 42, 42, -42, 42, 42);
+     }},
     {u"[  007|1|]", [](WCHAR* o, std::size_t n) { return wnsprintfW(o, n, u"[%5.3d|%.0d|%.0d]", 7, 1, 0); }},
-    {u"[   ab|ab   |abc]", [](WCHAR* o, std::size_t n) { return wnsprintfW(o, n, u"[%*s|%-*s|%.3s]", 5, u"ab", 5, u"ab", u"abcdef"); }},
-    {u"[ab   |   ab|ab]", [](WCHAR* o, std::size_t n) { return wnsprintfW(o, n, u"[%*s|%*.*s|%.*s]", -5, u"ab", 5, 2, u"abc", -1, u"ab"); }},
+    {u"[   ab|ab   |abc]",
+     [](WCHAR* o, std::size_t n) { return wnsprintfW(o, n, u"[%*s|%-*s|%.3s]", 5, u"ab", 5, u"ab", u"abcdef"); }},
+    {u"[ab   |   ab|ab]",
+     [](WCHAR* o, std::size_t n) { return wnsprintfW(o, n, u"[%*s|%*.*s|%.*s]", -5, u"ab", 5, 2, u"abc", -1, u"ab"); }},
     {u"[-9223372036854775808|4464|65535]",
      [](WCHAR* o, std::size_t n) { return wnsprintfW(o, n, u"[%lld|%hd|%hu]", LLONG_MIN, 70000, -1); }},
     {u"[1.500000e+02|1.5E+02|0.0001|1e+10|150]",
-     [](WCHAR* o, std::size_t n) { return wnsprintfW(o, n, u"[%e|%.1E|%g|%g|%G]", 150.0, 150.0, 0.0001, 1e10, 150.0); }},
+     [](WCHAR* o, std::size_t n) {
+       return wnsprintfW(o, n, u"[%e|%.1E|%g|%g|%G]", 150.0, 150.0, 0.0001, 1e10, 150.0);
+     }},
     {u"[-0.0|inf|+nan|  -inf|-0002.5]",
-     [](WCHAR* o, std::size_t n) { return wnsprintfW(o, n, u"[%.1f|%f|%+f|%06f|%07.1f]", -0.0, INFINITY, NAN, -INFINITY, -2.5); }},
-    {u"[Ж|é€|Ж|ab]", [](WCHAR* o, std::size_t n) { return wnsprintfW(o, n, u"[%c|%S|%ls|%hs]", u'Ж', "\xE9\x80", u"Ж", "ab"); }},
-    {u"[(null)|100%|%y|%", [](WCHAR* o, std::size_t n) { return wnsprintfW(o, n, u"[%s|100%%|%y|%", static_cast<const WCHAR*>(nullptr)); }},
+     [](WCHAR* o, std::size_t n) {
+       return wnsprintfW(o, n, u"[%.1f|%f|%+f|%06f|%07.1f]", -0.0, INFINITY, NAN, -INFINITY, -2.5);
+     }},
+    {u"[Ж|é€|Ж|ab]",
+     [](WCHAR* o, std::size_t n) { return wnsprintfW(o, n, u"[%c|%S|%ls|%hs]", u'Ж', "\xE9\x80", u"Ж", "ab"); }},
+    {u"[(null)|100%|%y|%",
+     [](WCHAR* o, std::size_t n) { return wnsprintfW(o, n, u"[%s|100%%|%y|%", static_cast<const WCHAR*>(nullptr)); }},
 };
 
 TEST(WideFormat, ProducesTheExpectedText) {
@@ -92,7 +108,8 @@ TEST(AnsiFormat, ProducesTheExpectedText) {
     int (*format)(char* out, std::size_t capacity);
   } cases[] = {
       {"[1] A...[2] B", [](char* o, std::size_t n) { return nsprintfA(o, n, "[%d] %s...[%d] %s", 1, "A", 2, "B"); }},
-      {"[\x80?|\xE9|3.25|-1.0]", [](char* o, std::size_t n) { return nsprintfA(o, n, "[%S|%C|%2.2f|%.1f]", u"€Ж", u'é', 3.25, -1.0); }},
+      {"[\x80?|\xE9|3.25|-1.0]",
+       [](char* o, std::size_t n) { return nsprintfA(o, n, "[%S|%C|%2.2f|%.1f]", u"€Ж", u'é', 3.25, -1.0); }},
       {"[x|  7|0x1f]", [](char* o, std::size_t n) { return nsprintfA(o, n, "[%c|%3u|0x%x]", 'x', 7u, 31); }},
   };
   for (const auto& c : cases) {
@@ -111,10 +128,10 @@ TEST(Atof, ReadsTheLeadingNumberOnly) {
     const char* text;
     double expected;
   } cases[] = {
-      {" 12.5abc", 12.5}, {"\t\n+7", 7.0},     {"-3.2e2x", -320.0}, {".5", 0.5},      {"27.50 +0.25", 27.5},
-      {"1.5e3.2", 1500},  {"5-3", 5.0},        {"1e", 1.0},         {"1e+", 1.0},     {"abc", 0.0},
-      {"", 0.0},          {".", 0.0},          {"--5", 0.0},        {"- 5", 0.0},     {"inf", 0.0},
-      {"nan", 0.0},       {"0x1A", 0.0},       {"1e-999", 0.0},     {"3,25", 3.0},
+      {" 12.5abc", 12.5}, {"\t\n+7", 7.0}, {"-3.2e2x", -320.0}, {".5", 0.5},   {"27.50 +0.25", 27.5},
+      {"1.5e3.2", 1500},  {"5-3", 5.0},    {"1e", 1.0},         {"1e+", 1.0},  {"abc", 0.0},
+      {"", 0.0},          {".", 0.0},      {"--5", 0.0},        {"- 5", 0.0},  {"inf", 0.0},
+      {"nan", 0.0},       {"0x1A", 0.0},   {"1e-999", 0.0},     {"3,25", 3.0},
   };
   for (const auto& c : cases) EXPECT_EQ(atof_c(c.text), c.expected) << c.text;
   EXPECT_EQ(atof_c("1e999"), HUGE_VAL);
@@ -138,8 +155,10 @@ locale_t OpenCommaLocale(QTemporaryDir& folder) {
   const QByteArray previous = qgetenv("LOCPATH");
   qputenv("LOCPATH", QFile::encodeName(folder.path()));
   const locale_t built = newlocale(LC_NUMERIC_MASK, "comma.UTF-8", static_cast<locale_t>(nullptr));
-  if (previous.isNull()) qunsetenv("LOCPATH");
-  else qputenv("LOCPATH", previous);
+  if (previous.isNull())
+    qunsetenv("LOCPATH");
+  else
+    qputenv("LOCPATH", previous);
   return built;
 }
 
@@ -200,8 +219,8 @@ TEST(WideText, UpperCaseAndLettersOfAnyScript) {
   const struct {
     WCHAR c;
     bool letter;
-  } cases[] = {{u'a', true}, {u'Z', true}, {u'é', true}, {u'Ж', true}, {u'中', true}, {u'1', false},
-               {u' ', false}, {u'%', false}, {u'_', false}, {0xD800, false}};
+  } cases[] = {{u'a', true},  {u'Z', true},  {u'é', true},  {u'Ж', true},  {u'中', true},
+               {u'1', false}, {u' ', false}, {u'%', false}, {u'_', false}, {0xD800, false}};
   for (const auto& c : cases) EXPECT_EQ(iswalpha(c.c), c.letter) << static_cast<unsigned>(c.c);
 }
 

@@ -64,8 +64,7 @@ bool ReadSmallFile(const char* path, char* text, std::size_t size) {
 // One attribute of a power supply, without its trailing line end.
 bool ReadSupplyText(const char* supply, const char* attribute, char* text, std::size_t size) {
   char path[4096];
-  const int length =
-      std::snprintf(path, sizeof path, "%s/%s/%s", powerSupplyDirectory.c_str(), supply, attribute);
+  const int length = std::snprintf(path, sizeof path, "%s/%s/%s", powerSupplyDirectory.c_str(), supply, attribute);
   if (length < 0 || static_cast<std::size_t>(length) >= sizeof path) return false;
   if (!ReadSmallFile(path, text, size)) return false;
   std::size_t end = std::strlen(text);
@@ -101,8 +100,7 @@ struct Reserve {
   bool known = false;
 };
 
-void AddReserve(const char* supply, const char* nowName, const char* fullName, const char* rateName,
-                Reserve* reserve) {
+void AddReserve(const char* supply, const char* nowName, const char* fullName, const char* rateName, Reserve* reserve) {
   long long value = 0;
   if (!ReadSupplyNumber(supply, nowName, &value)) return;
   reserve->now += value;
@@ -114,16 +112,18 @@ void AddReserve(const char* supply, const char* nowName, const char* fullName, c
 DWORD SecondsAt(long long amount, long long rate) {
   if (amount <= 0 || rate <= 0) return BATTERY_LIFE_UNKNOWN;
   const long long seconds = amount * 3600 / rate;
-  return seconds < static_cast<long long>(BATTERY_LIFE_UNKNOWN) ? static_cast<DWORD>(seconds)
-                                                                 : BATTERY_LIFE_UNKNOWN;
+  return seconds < static_cast<long long>(BATTERY_LIFE_UNKNOWN) ? static_cast<DWORD>(seconds) : BATTERY_LIFE_UNKNOWN;
 }
 
 BYTE ChargeFlag(BYTE percent, bool charging) {
   if (percent > 100) return charging ? BATTERY_FLAG_CHARGING : BATTERY_FLAG_UNKNOWN;
   BYTE flag = 0;
-  if (percent < 5) flag = BATTERY_FLAG_CRITICAL;
-  else if (percent < 33) flag = BATTERY_FLAG_LOW;
-  else if (percent > 66) flag = BATTERY_FLAG_HIGH;
+  if (percent < 5)
+    flag = BATTERY_FLAG_CRITICAL;
+  else if (percent < 33)
+    flag = BATTERY_FLAG_LOW;
+  else if (percent > 66)
+    flag = BATTERY_FLAG_HIGH;
   return charging ? flag | BATTERY_FLAG_CHARGING : flag;
 }
 
@@ -187,9 +187,12 @@ void ReadPowerStatus(SYSTEM_POWER_STATUS_EX* status) {
     status->BatteryLifePercent = BATTERY_PERCENTAGE_UNKNOWN;
     return;
   }
-  if (mainsFound) status->ACLineStatus = mainsOnline ? AC_LINE_ONLINE : AC_LINE_OFFLINE;
-  else if (discharging) status->ACLineStatus = AC_LINE_OFFLINE;
-  else status->ACLineStatus = externallyPowered ? AC_LINE_ONLINE : AC_LINE_UNKNOWN;
+  if (mainsFound)
+    status->ACLineStatus = mainsOnline ? AC_LINE_ONLINE : AC_LINE_OFFLINE;
+  else if (discharging)
+    status->ACLineStatus = AC_LINE_OFFLINE;
+  else
+    status->ACLineStatus = externallyPowered ? AC_LINE_ONLINE : AC_LINE_UNKNOWN;
 
   const Reserve& reserve = energy.known ? energy : charge;
   if (capacityCount > 0) {

@@ -33,12 +33,14 @@ QFont RealizeFont(const LOGFONTW& description) {
   QString face = QString::fromUtf16(name, std::find(name, name + LF_FACESIZE, 0) - name);
   QFont font(face.isEmpty() ? kFallbackFace : face);
   font.setFamilies({face.isEmpty() ? kFallbackFace : face, kFallbackFace});
-  font.setWeight(static_cast<QFont::Weight>(std::clamp<LONG>(description.lfWeight ? description.lfWeight : FW_NORMAL, 100, 900)));
+  font.setWeight(
+      static_cast<QFont::Weight>(std::clamp<LONG>(description.lfWeight ? description.lfWeight : FW_NORMAL, 100, 900)));
   font.setItalic(description.lfItalic);
   font.setUnderline(description.lfUnderline);
   font.setStrikeOut(description.lfStrikeOut);
   // Sizes beyond any screen are cut to one, so the search for the cell size stays short.
-  LONG height = std::clamp<LONG>(description.lfHeight ? description.lfHeight : kDefaultCellHeight, -kLargestSize, kLargestSize);
+  LONG height =
+      std::clamp<LONG>(description.lfHeight ? description.lfHeight : kDefaultCellHeight, -kLargestSize, kLargestSize);
   font.setPixelSize(height < 0 ? std::max<LONG>(1, -height) : PixelSizeForCell(font, height));
   if (description.lfWidth > 0) {
     qreal natural = QFontMetricsF(font).averageCharWidth();
@@ -87,7 +89,8 @@ ShapedLine& ShapeLine(HGDIOBJ font, LPCWSTR text, std::size_t length) {
     line.glyphs.append(run.glyphIndexes());
     line.positions.append(run.positions());
     const QList<QPointF>& at = line.positions.last();
-    line.ascending.append(std::is_sorted(at.begin(), at.end(), [](const QPointF& a, const QPointF& b) { return a.x() < b.x(); }));
+    line.ascending.append(
+        std::is_sorted(at.begin(), at.end(), [](const QPointF& a, const QPointF& b) { return a.x() < b.x(); }));
   }
   return line;
 }
@@ -100,18 +103,23 @@ qreal LineX(const ShapedLine& line, int count) {
 
 // One line drawn from its cached shaping; only the glyphs that can touch the visible
 // part of the surface are drawn, so a long line costs what its visible part costs.
-int DrawSingleLine(HDC dc, QImage* image, HGDIOBJ font, LPCWSTR text, std::size_t length, const QRect& box, UINT format) {
+int DrawSingleLine(HDC dc, QImage* image, HGDIOBJ font, LPCWSTR text, std::size_t length, const QRect& box,
+                   UINT format) {
   ShapedLine& line = ShapeLine(font, text, length);
   if (!line.shown && image && textShownHook) textShownHook(line.text.c_str(), static_cast<int>(length));
   if (image) line.shown = true;
   const QFontMetrics& metrics = *font->metrics;
   int height = metrics.height();
   qreal x = box.left();
-  if (format & DT_CENTER) x = box.left() + (box.width() - line.width) / 2;
-  else if (format & DT_RIGHT) x = box.left() + box.width() - line.width;
+  if (format & DT_CENTER)
+    x = box.left() + (box.width() - line.width) / 2;
+  else if (format & DT_RIGHT)
+    x = box.left() + box.width() - line.width;
   qreal y = box.top();
-  if (format & DT_VCENTER) y = box.top() + (box.height() - height) / 2.0;
-  else if (format & DT_BOTTOM) y = box.top() + box.height() - height;
+  if (format & DT_VCENTER)
+    y = box.top() + (box.height() - height) / 2.0;
+  else if (format & DT_BOTTOM)
+    y = box.top() + box.height() - height;
   if (!image) return height;
 
   QRect visible = (format & DT_NOCLIP) ? image->rect() : box & image->rect();
@@ -176,8 +184,8 @@ BOOL GetTextMetricsW(HDC dc, TEXTMETRICW* metrics) {
   if (!FindDc(dc) || !metrics) return FALSE;
   HGDIOBJ font = DcFont(dc);
   const QFontMetrics& m = *font->metrics;
-  *metrics = TEXTMETRICW{m.height(), m.ascent(), m.descent(), m.height() - font->font.pixelSize(), m.leading(),
-                         m.averageCharWidth(), m.maxWidth(), font->font.weight()};
+  *metrics = TEXTMETRICW{m.height(),  m.ascent(),           m.descent(),  m.height() - font->font.pixelSize(),
+                         m.leading(), m.averageCharWidth(), m.maxWidth(), font->font.weight()};
   return TRUE;
 }
 
@@ -251,8 +259,10 @@ BOOL GetTextExtentExPointW(HDC dc, LPCWSTR text, int count, int maxExtent, int* 
     int low = 0, high = count;  // the largest prefix whose width is within maxExtent
     while (low < high) {
       int middle = (low + high + 1) / 2;
-      if (qRound(LineX(line, middle)) <= maxExtent) low = middle;
-      else high = middle - 1;
+      if (qRound(LineX(line, middle)) <= maxExtent)
+        low = middle;
+      else
+        high = middle - 1;
     }
     fitting = *fit = low;
   }

@@ -44,7 +44,7 @@ BOOL GetTextMetricsW(HDC dc, TEXTMETRICW* metrics);
 
 // Text attributes of a surface; each setter answers the previous value.
 constexpr int TRANSPARENT = 1;
-constexpr int OPAQUE = 2;  // the default: text cells are filled with the background colour
+constexpr int OPAQUE = 2;                        // the default: text cells are filled with the background colour
 COLORREF SetTextColor(HDC dc, COLORREF colour);  // default black
 COLORREF GetTextColor(HDC dc);
 COLORREF SetBkColor(HDC dc, COLORREF colour);  // default white

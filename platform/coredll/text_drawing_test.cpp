@@ -13,7 +13,10 @@ namespace {
 // A white memory surface with its own bitmap and, optionally, a font of its own.
 struct Canvas {
   Canvas(int width, int height, const LOGFONTW* description = nullptr)
-      : width(width), height(height), dc(CreateCompatibleDC(nullptr)), bitmap(CreateCompatibleBitmap(dc, width, height)) {
+      : width(width),
+        height(height),
+        dc(CreateCompatibleDC(nullptr)),
+        bitmap(CreateCompatibleBitmap(dc, width, height)) {
     previousBitmap = SelectObject(dc, bitmap);
     RECT all{0, 0, width, height};
     FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
@@ -76,7 +79,8 @@ constexpr UINT kTickerFlags = DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_NOCLIP |
 TEST(TextDrawingTest, TheDefaultFontIsDejaVuSans) {
   HDC dc = CreateCompatibleDC(nullptr);
   LOGFONTW description{};
-  ASSERT_EQ(GetObjectW(GetCurrentObject(dc, OBJ_FONT), sizeof description, &description), static_cast<int>(sizeof description));
+  ASSERT_EQ(GetObjectW(GetCurrentObject(dc, OBJ_FONT), sizeof description, &description),
+            static_cast<int>(sizeof description));
   EXPECT_EQ(std::u16string(description.lfFaceName), u"DejaVu Sans");
   EXPECT_GT(description.lfHeight, 0);
   DeleteDC(dc);
@@ -215,7 +219,9 @@ TEST(TextDrawingTest, APartlyVisibleLineShowsExactlyItsVisiblePart) {
     RECT box{left, 0, 240, 20};
     DrawTextW(strip.dc, line.c_str(), -1, &box, kTickerFlags);
     for (int y = 0; y < 20; ++y)
-      for (int x = 0; x < 240; ++x) ASSERT_EQ(GetPixel(strip.dc, x, y), GetPixel(whole.dc, x - left, y)) << "left " << left << " at " << x << "," << y;
+      for (int x = 0; x < 240; ++x)
+        ASSERT_EQ(GetPixel(strip.dc, x, y), GetPixel(whole.dc, x - left, y))
+            << "left " << left << " at " << x << "," << y;
   }
 }
 

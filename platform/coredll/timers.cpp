@@ -9,7 +9,8 @@ UINT_PTR SetTimer(HWND window, UINT_PTR id, UINT milliseconds, TIMERPROC procedu
   KillTimer(window, id);
   // Precise timers keep an absolute schedule: each expiry is due one period after the
   // previous due time, not after the previous delivery.
-  int qtTimerId = window->widget->startTimer(std::chrono::milliseconds(milliseconds ? milliseconds : 1), Qt::PreciseTimer);
+  int qtTimerId =
+      window->widget->startTimer(std::chrono::milliseconds(milliseconds ? milliseconds : 1), Qt::PreciseTimer);
   if (!qtTimerId) return 0;
   window->timers[id] = WindowTimer{qtTimerId, procedure};
   return id ? id : 1;

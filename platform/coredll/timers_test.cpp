@@ -58,7 +58,8 @@ class TimersTest : public ::testing::Test {
     UnregisterClassW(u"TimedWindow", nullptr);
   }
   std::size_t CountOf(UINT_PTR id) const {
-    return static_cast<std::size_t>(std::count_if(ticks.begin(), ticks.end(), [id](const Tick& t) { return t.id == id; }));
+    return static_cast<std::size_t>(
+        std::count_if(ticks.begin(), ticks.end(), [id](const Tick& t) { return t.id == id; }));
   }
   HWND window = nullptr;
 };

@@ -33,8 +33,8 @@ struct HWND__ {
   std::u16string text;
   std::vector<LONG_PTR> extra;  // the class's extra window bytes, in pointer-sized cells
   LONG_PTR userData = 0;
-  QImage backing;     // the window's own pixels, client size, children not included
-  QRegion invalid;    // client coordinates
+  QImage backing;   // the window's own pixels, client size, children not included
+  QRegion invalid;  // client coordinates
   bool erasePending = false;
   bool paintQueued = false;
   bool paintBegun = false;  // BeginPaint ran during the current WM_PAINT

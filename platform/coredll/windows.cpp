@@ -215,7 +215,8 @@ void DeviceWindowWidget::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void DeviceWindowWidget::mouseMoveEvent(QMouseEvent* event) {
-  if (record) SendMessageW(record, WM_MOUSEMOVE, (event->buttons() & Qt::LeftButton) ? MK_LBUTTON : 0, MousePosition(event));
+  if (record)
+    SendMessageW(record, WM_MOUSEMOVE, (event->buttons() & Qt::LeftButton) ? MK_LBUTTON : 0, MousePosition(event));
 }
 
 HWND FindWindowRecord(HWND window) { return window && LiveWindows().count(window) ? window : nullptr; }
@@ -233,7 +234,8 @@ void ApplyWindowSize(HWND window) {
   window->backing = fresh;
   bool redrawAll = ((window->classStyle & CS_HREDRAW) && size.width() != old.width()) ||
                    ((window->classStyle & CS_VREDRAW) && size.height() != old.height());
-  QRegion exposed = redrawAll ? QRegion(ClientArea(window)) : QRegion(ClientArea(window)) - QRegion(QRect(QPoint(0, 0), old));
+  QRegion exposed =
+      redrawAll ? QRegion(ClientArea(window)) : QRegion(ClientArea(window)) - QRegion(QRect(QPoint(0, 0), old));
   window->invalid = (window->invalid + exposed) & QRegion(ClientArea(window));
   if (!exposed.isEmpty()) window->erasePending = true;
   QueuePaint(window);
@@ -315,8 +317,8 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
   window->backing.fill(Qt::white);
   LiveWindows().insert(window);
 
-  CREATESTRUCTW create{param, instance, menu, parent, height, width, y, x, static_cast<LONG>(style), windowName,
-                       className, exStyle};
+  CREATESTRUCTW create{param,      instance,  menu,   parent, height, width, y, x, static_cast<LONG>(style),
+                       windowName, className, exStyle};
   if (SendMessageW(window, WM_CREATE, 0, reinterpret_cast<LPARAM>(&create)) == -1) {
     DestroyWindow(window);
     return nullptr;
@@ -521,23 +523,31 @@ BOOL SetWindowTextW(HWND window, LPCWSTR text) {
 int GetWindowTextW(HWND window, LPWSTR buffer, int capacity) {
   if (!buffer || capacity <= 0) return 0;
   buffer[0] = 0;
-  return static_cast<int>(SendMessageW(window, WM_GETTEXT, static_cast<WPARAM>(capacity), reinterpret_cast<LPARAM>(buffer)));
+  return static_cast<int>(
+      SendMessageW(window, WM_GETTEXT, static_cast<WPARAM>(capacity), reinterpret_cast<LPARAM>(buffer)));
 }
 
 int GetWindowTextLengthW(HWND window) { return static_cast<int>(SendMessageW(window, WM_GETTEXTLENGTH, 0, 0)); }
 
 LONG GetWindowLongW(HWND window, int index) { return static_cast<LONG>(GetWindowLongPtrW(window, index)); }
 
-LONG SetWindowLongW(HWND window, int index, LONG value) { return static_cast<LONG>(SetWindowLongPtrW(window, index, value)); }
+LONG SetWindowLongW(HWND window, int index, LONG value) {
+  return static_cast<LONG>(SetWindowLongPtrW(window, index, value));
+}
 
 LONG_PTR GetWindowLongPtrW(HWND window, int index) {
   if (!FindWindowRecord(window)) return 0;
   switch (index) {
-    case GWL_WNDPROC: return reinterpret_cast<LONG_PTR>(window->procedure);
-    case GWL_ID: return window->id;
-    case GWL_STYLE: return static_cast<LONG>(window->style);
-    case GWL_EXSTYLE: return static_cast<LONG>(window->exStyle);
-    case GWL_USERDATA: return window->userData;
+    case GWL_WNDPROC:
+      return reinterpret_cast<LONG_PTR>(window->procedure);
+    case GWL_ID:
+      return window->id;
+    case GWL_STYLE:
+      return static_cast<LONG>(window->style);
+    case GWL_EXSTYLE:
+      return static_cast<LONG>(window->exStyle);
+    case GWL_USERDATA:
+      return window->userData;
   }
   std::size_t cell = static_cast<std::size_t>(index) / 4;
   return index >= 0 && cell < window->extra.size() ? window->extra[cell] : 0;
@@ -547,11 +557,21 @@ LONG_PTR SetWindowLongPtrW(HWND window, int index, LONG_PTR value) {
   if (!FindWindowRecord(window)) return 0;
   LONG_PTR previous = GetWindowLongPtrW(window, index);
   switch (index) {
-    case GWL_WNDPROC: window->procedure = reinterpret_cast<WNDPROC>(value); break;
-    case GWL_ID: window->id = static_cast<int>(value); break;
-    case GWL_STYLE: window->style = (static_cast<DWORD>(value) & ~WS_VISIBLE) | (window->style & WS_VISIBLE); break;
-    case GWL_EXSTYLE: window->exStyle = static_cast<DWORD>(value); break;
-    case GWL_USERDATA: window->userData = value; break;
+    case GWL_WNDPROC:
+      window->procedure = reinterpret_cast<WNDPROC>(value);
+      break;
+    case GWL_ID:
+      window->id = static_cast<int>(value);
+      break;
+    case GWL_STYLE:
+      window->style = (static_cast<DWORD>(value) & ~WS_VISIBLE) | (window->style & WS_VISIBLE);
+      break;
+    case GWL_EXSTYLE:
+      window->exStyle = static_cast<DWORD>(value);
+      break;
+    case GWL_USERDATA:
+      window->userData = value;
+      break;
     default: {
       std::size_t cell = static_cast<std::size_t>(index) / 4;
       if (index < 0 || cell >= window->extra.size()) return 0;
@@ -620,9 +640,12 @@ int GetSystemMetrics(int index) {
   QScreen* screen = QGuiApplication::primaryScreen();
   QSize size = screen ? screen->geometry().size() : QSize(240, 320);
   switch (index) {
-    case SM_CXSCREEN: return size.width();
-    case SM_CYSCREEN: return size.height();
-    default: return 0;
+    case SM_CXSCREEN:
+      return size.width();
+    case SM_CYSCREEN:
+      return size.height();
+    default:
+      return 0;
   }
 }
 

@@ -142,8 +142,8 @@ BOOL GetClassInfoW(HINSTANCE instance, LPCWSTR className, WNDCLASSW* windowClass
 // Creates a window: WM_CREATE (an answer of -1 fails the creation), then WM_SIZE, then
 // shown if the style has WS_VISIBLE. For a child window menu is its control id.
 // CW_USEDEFAULT places a window at 0, 0 and sizes a top-level window to the screen.
-HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y,
-                     int width, int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param);
+HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y, int width,
+                     int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param);
 // Sends WM_DESTROY to the window and then to its descendants and owned pop-ups, kills
 // their timers and invalidates the parent's area under a visible child. The handles are
 // invalid afterwards.

@@ -55,7 +55,8 @@ LRESULT RecordingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 std::vector<UINT> MessagesOf(HWND window, std::initializer_list<UINT> wanted) {
   std::vector<UINT> messages;
   for (const Received& r : received)
-    if (r.window == window && std::find(wanted.begin(), wanted.end(), r.message) != wanted.end()) messages.push_back(r.message);
+    if (r.window == window && std::find(wanted.begin(), wanted.end(), r.message) != wanted.end())
+      messages.push_back(r.message);
   return messages;
 }
 
@@ -64,7 +65,16 @@ class WindowsTest : public ::testing::Test {
   void SetUp() override {
     received.clear();
     brush = CreateSolidBrush(RGB(10, 20, 30));
-    WNDCLASSW tapping{CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS, RecordingProc, 0, 0, nullptr, nullptr, nullptr, brush, nullptr, u"TapWindow"};
+    WNDCLASSW tapping{CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS,
+                      RecordingProc,
+                      0,
+                      0,
+                      nullptr,
+                      nullptr,
+                      nullptr,
+                      brush,
+                      nullptr,
+                      u"TapWindow"};
     WNDCLASSW plain{0, RecordingProc, 0, 8, nullptr, nullptr, nullptr, nullptr, nullptr, u"PlainWindow"};
     ASSERT_NE(RegisterClassW(&tapping), 0);
     ASSERT_NE(RegisterClassW(&plain), 0);
@@ -113,7 +123,8 @@ TEST_F(WindowsTest, PostedMessagesArriveAfterTheCurrentMessageInPostingOrder) {
   EXPECT_EQ(SendMessageW(window, kPostTwice, 0, 0), 42);
   EXPECT_EQ(MessagesOf(window, {WM_USER + 1, WM_USER + 2}).size(), 0u) << "a posted message ran inside the sender";
   ASSERT_TRUE(PumpMessagesUntil([&] { return MessagesOf(window, {WM_USER + 2}).size() == 1; }, 1000));
-  EXPECT_EQ(MessagesOf(window, {WM_NULL, WM_USER + 1, WM_USER + 2}), (std::vector<UINT>{WM_NULL, WM_USER + 1, WM_USER + 2}));
+  EXPECT_EQ(MessagesOf(window, {WM_NULL, WM_USER + 1, WM_USER + 2}),
+            (std::vector<UINT>{WM_NULL, WM_USER + 1, WM_USER + 2}));
 }
 
 TEST_F(WindowsTest, AStaleHandleFailsEverywhereAndDropsItsPostedMessages) {
@@ -200,7 +211,8 @@ TEST_F(WindowsTest, HidingAChildInvalidatesTheParentUnderItAndShowingRepaintsThe
   EXPECT_FALSE(IsWindowVisible(child));
   RECT update{};
   ASSERT_TRUE(GetUpdateRect(parent, &update, FALSE));
-  EXPECT_EQ((std::vector<LONG>{update.left, update.top, update.right, update.bottom}), (std::vector<LONG>{10, 5, 60, 25}));
+  EXPECT_EQ((std::vector<LONG>{update.left, update.top, update.right, update.bottom}),
+            (std::vector<LONG>{10, 5, 60, 25}));
   UpdateWindow(parent);
   EXPECT_EQ(MessagesOf(parent, {WM_ERASEBKGND, WM_PAINT}), (std::vector<UINT>{WM_ERASEBKGND, WM_PAINT}));
   EXPECT_FALSE(ShowWindow(child, SW_SHOW));
@@ -255,7 +267,8 @@ TEST_F(WindowsTest, PlacementMapsBetweenChildParentAndScreen) {
 TEST_F(WindowsTest, AnOwnedPopupStaysUsableWhileItsOwnerIsDisabledAndDiesWithIt) {
   HWND owner = Make(u"PlainWindow", 0, 0, 240, 320);
   HWND item = Make(u"TapWindow", 0, 40, 240, 20, owner);
-  HWND popup = CreateWindowExW(0, u"TapWindow", u"", WS_POPUP | WS_VISIBLE, 30, 30, 180, 75, item, nullptr, nullptr, nullptr);
+  HWND popup =
+      CreateWindowExW(0, u"TapWindow", u"", WS_POPUP | WS_VISIBLE, 30, 30, 180, 75, item, nullptr, nullptr, nullptr);
   ASSERT_NE(popup, nullptr);
   EXPECT_EQ(GetParent(popup), item);
   EnableWindow(owner, FALSE);
@@ -274,7 +287,8 @@ TEST_F(WindowsTest, AnOwnedPopupStaysUsableWhileItsOwnerIsDisabledAndDiesWithIt)
 
 TEST_F(WindowsTest, WindowDataAndEnablingKeepTheirValues) {
   HWND window = Make(u"PlainWindow", 0, 0, 50, 50);
-  HWND child = CreateWindowExW(0, u"PlainWindow", u"", WS_VISIBLE, 0, 0, 5, 5, window, reinterpret_cast<HMENU>(1072), nullptr, nullptr);
+  HWND child = CreateWindowExW(0, u"PlainWindow", u"", WS_VISIBLE, 0, 0, 5, 5, window, reinterpret_cast<HMENU>(1072),
+                               nullptr, nullptr);
   EXPECT_EQ(GetDlgItem(window, 1072), child);
   EXPECT_EQ(GetDlgCtrlID(child), 1072);
   int marker = 0;

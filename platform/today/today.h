@@ -4,9 +4,9 @@
 
 #include "coredll/types.h"
 
-constexpr UINT WM_TODAYCUSTOM_CLEARCACHE = 1266;       // WM_USER + 242
-constexpr UINT WM_TODAYCUSTOM_QUERYREFRESHCACHE = 1267; // WM_USER + 243
-constexpr UINT TODAYM_GETCOLOR = 1124;                 // WM_USER + 100
+constexpr UINT WM_TODAYCUSTOM_CLEARCACHE = 1266;         // WM_USER + 242
+constexpr UINT WM_TODAYCUSTOM_QUERYREFRESHCACHE = 1267;  // WM_USER + 243
+constexpr UINT TODAYM_GETCOLOR = 1124;                   // WM_USER + 100
 constexpr WPARAM TODAYCOLOR_TEXT = 0x10000004;
 constexpr WPARAM TODAYCOLOR_HIGHLIGHT = 0x10000022;
 constexpr WPARAM TODAYCOLOR_HIGHLIGHTEDTEXT = 0x10000023;
@@ -23,9 +23,9 @@ struct TODAYLISTITEM {
   WCHAR szName[MAX_ITEMNAME];
   TODAYLISTITEMTYPE tlit;
   DWORD dwOrder;
-  DWORD cyp;        // the item's height in pixels
-  BOOL fEnabled;    // nonzero when the user switched the item on
-  BOOL fOptions;    // the item has an options page
+  DWORD cyp;      // the item's height in pixels
+  BOOL fEnabled;  // nonzero when the user switched the item on
+  BOOL fOptions;  // the item has an options page
   DWORD grfFlags;
   WCHAR szDLLPath[260];
   HINSTANCE hinstDLL;

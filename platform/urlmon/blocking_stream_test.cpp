@@ -31,10 +31,8 @@ TEST(URLOpenBlockingStreamW, ReturnsAStreamOverTheWholeBody) {
     std::string page;
   };
   const Case cases[] = {
-      {"/small", TestServer::SmallPage()},
-      {"/large", TestServer::LargePage()},
-      {"/chunks", TestServer::ChunkedPage()},
-      {"/redirect", TestServer::SmallPage()},
+      {"/small", TestServer::SmallPage()},    {"/large", TestServer::LargePage()},
+      {"/chunks", TestServer::ChunkedPage()}, {"/redirect", TestServer::SmallPage()},
       {"/headers", "no-cache|no-cache"},
   };
   for (const Case& c : cases) {

@@ -55,7 +55,8 @@ class Binding : public QObject {
       : host(host), address(address), callback(callback), stream(ByteStream::Create()) {
     callback->AddRef();
     host.bindings.insert(this);
-    QMetaObject::invokeMethod(this, [this] { Start(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { Start(); }, Qt::QueuedConnection);
   }
 
   ~Binding() override {
@@ -92,7 +93,8 @@ class Binding : public QObject {
     }
     if (deliveryPosted) return;
     deliveryPosted = true;
-    QMetaObject::invokeMethod(this, [this] { Deliver(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { Deliver(); }, Qt::QueuedConnection);
   }
 
   void Deliver() {

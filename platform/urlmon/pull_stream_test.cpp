@@ -86,12 +86,9 @@ TEST(URLOpenPullStreamW, DeliversWholePagesThroughTheStream) {
     std::string page;
   };
   const Case cases[] = {
-      {"/small", TestServer::SmallPage()},
-      {"/large", TestServer::LargePage()},
-      {"/chunks", TestServer::ChunkedPage()},
-      {"/pieces", TestServer::ChunkedPage()},
-      {"/redirect", TestServer::SmallPage()},
-      {"/headers", "no-cache|no-cache"},
+      {"/small", TestServer::SmallPage()},    {"/large", TestServer::LargePage()},
+      {"/chunks", TestServer::ChunkedPage()}, {"/pieces", TestServer::ChunkedPage()},
+      {"/redirect", TestServer::SmallPage()}, {"/headers", "no-cache|no-cache"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);

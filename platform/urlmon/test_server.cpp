@@ -30,8 +30,10 @@ std::string TestServer::ChunkedPage() {
 }
 
 TestServer::TestServer() {
-  server.Get("/small", [](const httplib::Request&, httplib::Response& res) { res.set_content(SmallPage(), "text/plain"); });
-  server.Get("/large", [](const httplib::Request&, httplib::Response& res) { res.set_content(LargePage(), "text/plain"); });
+  server.Get("/small",
+             [](const httplib::Request&, httplib::Response& res) { res.set_content(SmallPage(), "text/plain"); });
+  server.Get("/large",
+             [](const httplib::Request&, httplib::Response& res) { res.set_content(LargePage(), "text/plain"); });
   server.Get("/chunks", [](const httplib::Request&, httplib::Response& res) {
     res.set_chunked_content_provider("text/plain", [](size_t, httplib::DataSink& sink) {
       for (int i = 0; i < chunkCount; ++i) {
@@ -93,10 +95,10 @@ TestServer::TestServer() {
     });
   });
   server.Get("/redirect", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/small"); });
-  server.Get("/redirect-loop", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/redirect-loop"); });
-  server.Get("/redirect-ftp", [](const httplib::Request&, httplib::Response& res) {
-    res.set_redirect("ftp://127.0.0.1/small");
-  });
+  server.Get("/redirect-loop",
+             [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/redirect-loop"); });
+  server.Get("/redirect-ftp",
+             [](const httplib::Request&, httplib::Response& res) { res.set_redirect("ftp://127.0.0.1/small"); });
   server.Get("/slow", [](const httplib::Request&, httplib::Response& res) {
     Pause(300);
     res.set_content(SmallPage(), "text/plain");

@@ -20,7 +20,7 @@ class TestServer {
   std::u16string Address(const std::string& path) const;
 
   static std::string SmallPage();
-  static std::string LargePage();    // 50 KB
+  static std::string LargePage();  // 50 KB
   // What /chunks sends in many small chunks with pauses, and /pieces in as many pieces
   // with its length announced.
   static std::string ChunkedPage();

@@ -59,15 +59,15 @@ QImage WithBinaryMask(const QImage& drawn) {
 
 // The pinwheel turned by angle degrees (counter-clockwise), drawn into a square of side size.
 void DrawPinwheel(QPainter& painter, const QRectF& square, double angle) {
-  static const QColor bladeColours[] = {QColor(0xE5, 0x39, 0x35), QColor(0xFB, 0xC0, 0x2D),
-                                        QColor(0x43, 0xA0, 0x47), QColor(0x1E, 0x88, 0xE5)};
+  static const QColor bladeColours[] = {QColor(0xE5, 0x39, 0x35), QColor(0xFB, 0xC0, 0x2D), QColor(0x43, 0xA0, 0x47),
+                                        QColor(0x1E, 0x88, 0xE5)};
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setPen(Qt::NoPen);
   painter.setBrush(QColor(0x26, 0x32, 0x38));
   painter.drawEllipse(square);
-  const QRectF blades = square.adjusted(square.width() / 16, square.height() / 16, -square.width() / 16,
-                                        -square.height() / 16);
+  const QRectF blades =
+      square.adjusted(square.width() / 16, square.height() / 16, -square.width() / 16, -square.height() / 16);
   for (int i = 0; i < 4; ++i) {
     painter.setBrush(bladeColours[i]);
     painter.drawPie(blades, static_cast<int>(std::lround((angle + i * 90.0) * 16)), 62 * 16);
@@ -224,7 +224,8 @@ int main(int argc, char** argv) {
   if (argc == 3) {
     QDir().mkpath(QString::fromLocal8Bit(argv[2]));
     for (std::size_t i = 0; i < artwork.size(); ++i) {
-      if (!WriteFile(QStringLiteral("%1/%2.png").arg(QString::fromLocal8Bit(argv[2]), ArrayName(artwork[i])), pngs[i])) {
+      if (!WriteFile(QStringLiteral("%1/%2.png").arg(QString::fromLocal8Bit(argv[2]), ArrayName(artwork[i])),
+                     pngs[i])) {
         std::fprintf(stderr, "glimline-artwork: cannot write into %s\n", argv[2]);
         return 1;
       }

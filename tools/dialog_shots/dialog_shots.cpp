@@ -165,7 +165,8 @@ int main(int argc, char** argv) {
   static const DeviceModuleDefinition definition = {nullptr, nullptr, 0, resourceTable, resourceCount};
   hInstance = RegisterStaticModule(&definition);
   LoadItemIcons();
-  WNDCLASSW today{0, DefWindowProcW, 0, 0, nullptr, nullptr, nullptr, GetStockObject(WHITE_BRUSH), nullptr, u"ShotToday"};
+  WNDCLASSW today{0,       DefWindowProcW, 0, 0, nullptr, nullptr, nullptr, GetStockObject(WHITE_BRUSH),
+                  nullptr, u"ShotToday"};
   RegisterClassW(&today);
   hwndParent = CreateWindowExW(0, u"ShotToday", u"", WS_VISIBLE, 0, 0, TODAY_WIDTH, TODAY_HEIGHT, nullptr, nullptr,
                                nullptr, nullptr);

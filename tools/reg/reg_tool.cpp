@@ -120,9 +120,13 @@ bool EncodeValue(const std::string& typeName, const std::string& data, std::opti
   const struct {
     const char* name;
     DWORD type;
-  } types[] = {{"REG_SZ", REG_SZ},         {"REG_EXPAND_SZ", REG_EXPAND_SZ}, {"REG_MULTI_SZ", REG_MULTI_SZ},
-               {"REG_DWORD", REG_DWORD},   {"REG_BINARY", REG_BINARY}};
-  const auto known = std::find_if(std::begin(types), std::end(types), [&](const auto& t) { return typeName == t.name; });
+  } types[] = {{"REG_SZ", REG_SZ},
+               {"REG_EXPAND_SZ", REG_EXPAND_SZ},
+               {"REG_MULTI_SZ", REG_MULTI_SZ},
+               {"REG_DWORD", REG_DWORD},
+               {"REG_BINARY", REG_BINARY}};
+  const auto known =
+      std::find_if(std::begin(types), std::end(types), [&](const auto& t) { return typeName == t.name; });
   if (known == std::end(types)) {
     *error = "unknown type '" + typeName + "'";
     return false;
@@ -273,7 +277,8 @@ int Add(const CommandLine& line, std::ostream& err) {
   std::u16string path;
   std::string error;
   RegValue value;
-  if (!ParseKey(line.words[1], &root, &path, &error) || !EncodeValue(line.words[3], line.words[4], line.size, &value, &error))
+  if (!ParseKey(line.words[1], &root, &path, &error) ||
+      !EncodeValue(line.words[3], line.words[4], line.size, &value, &error))
     return Fail(err, kBadInput, error);
   if (!DecodeUtf8(line.words[2], &value.name)) return Fail(err, kBadInput, "the value name is not UTF-8 text");
   const LONG status = RunRegistryTransaction([&] {
@@ -301,7 +306,8 @@ int Delete(const CommandLine& line, std::ostream& err) {
   }
   HeldKey key;
   std::u16string name;
-  if (!DecodeUtf8(line.words[2], &name) || RegOpenKeyExW(root, path.c_str(), 0, KEY_ALL_ACCESS, &key.key) != ERROR_SUCCESS ||
+  if (!DecodeUtf8(line.words[2], &name) ||
+      RegOpenKeyExW(root, path.c_str(), 0, KEY_ALL_ACCESS, &key.key) != ERROR_SUCCESS ||
       RegDeleteValueW(key.key, name.c_str()) != ERROR_SUCCESS)
     return Fail(err, kFailed, "no value '" + line.words[2] + "' in " + FormatKeyPath(root, path));
   return kDone;

@@ -96,8 +96,7 @@ const StoredValue kStored[] = {
      TextBytes(u"ABCDEFGHIJKLMNOPQRSTUVWXY", 50)},
     {HKEY_LOCAL_MACHINE, u"Software\\Quenmoor Works\\Stocks", u"Odd", REG_SZ, Bytes{'A', 0, 'B'}},
     {HKEY_LOCAL_MACHINE, u"Software\\Quenmoor Works\\Misc", u"Plain", REG_SZ, TextBytes(u"say \"hi\" C:\\x", 28)},
-    {HKEY_LOCAL_MACHINE, u"Software\\Quenmoor Works\\Misc", u"Line\\break \"name\"", REG_SZ,
-     TextBytes(u"a\nb", 8)},
+    {HKEY_LOCAL_MACHINE, u"Software\\Quenmoor Works\\Misc", u"Line\\break \"name\"", REG_SZ, TextBytes(u"a\nb", 8)},
     {HKEY_LOCAL_MACHINE, u"Software\\Quenmoor Works\\Misc", u"Zürich", REG_SZ, TextBytes(u"Grüße €", 16)},
     {HKEY_LOCAL_MACHINE, u"Software\\Quenmoor Works\\Misc", u"Font Color", REG_DWORD, Bytes{0xFF, 0, 0, 0}},
     {HKEY_LOCAL_MACHINE, u"Software\\Quenmoor Works\\Misc", u"Short", REG_DWORD, Bytes{1, 2, 3}},
@@ -159,7 +158,8 @@ TEST_F(RegToolTest, AddStoresTheTypeAndBytesAsked) {
     Bytes bytes;
   } cases[] = {
       {{"Symbol[05]", "REG_SZ", "IBM", "--size", "50"}, REG_SZ, TextBytes(u"IBM", 50)},
-      {{"Full", "REG_SZ", "ABCDEFGHIJKLMNOPQRSTUVWXY", "--size", "50"}, REG_SZ,
+      {{"Full", "REG_SZ", "ABCDEFGHIJKLMNOPQRSTUVWXY", "--size", "50"},
+       REG_SZ,
        TextBytes(u"ABCDEFGHIJKLMNOPQRSTUVWXY", 50)},
       {{"Zip Code", "REG_SZ", "Zürich"}, REG_SZ, TextBytes(u"Zürich", 14)},
       {{"Font Color", "REG_DWORD", "0x0000FFFF"}, REG_DWORD, Bytes{0xFF, 0xFF, 0, 0}},
@@ -185,8 +185,9 @@ TEST_F(RegToolTest, AddStoresTheTypeAndBytesAsked) {
   }
   const Outcome queried = Run({"query", "hklm\\SOFTWARE\\quenmoor works\\stocks", "font color"});
   EXPECT_EQ(queried.status, 0);
-  EXPECT_EQ(queried.out, "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\quenmoor works\\stocks]\n"
-                         "\"Font Color\"=dword:0000ffff\n");
+  EXPECT_EQ(queried.out,
+            "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\quenmoor works\\stocks]\n"
+            "\"Font Color\"=dword:0000ffff\n");
   EXPECT_EQ(Run({"delete", "HKLM\\Software\\Quenmoor Works\\Stocks", "FONT COLOR"}).status, 0);
   EXPECT_NE(Run({"query", "HKLM\\Software\\Quenmoor Works\\Stocks", "Font Color"}).status, 0);
 }
@@ -252,9 +253,10 @@ TEST_F(RegToolTest, ProgramsShareOneDeviceRootAtOnce) {
   std::vector<std::unique_ptr<QProcess>> programs;
   for (int i = 0; i < 6; ++i) {
     auto program = std::make_unique<QProcess>();
-    program->start(QStringLiteral(GLIMLINE_REG_PROGRAM),
-                   {QStringLiteral("--device-root"), root, QStringLiteral("add"), QStringLiteral("HKLM\\Software\\Race"),
-                    QStringLiteral("p%1").arg(i), QStringLiteral("REG_DWORD"), QString::number(i)});
+    program->start(
+        QStringLiteral(GLIMLINE_REG_PROGRAM),
+        {QStringLiteral("--device-root"), root, QStringLiteral("add"), QStringLiteral("HKLM\\Software\\Race"),
+         QStringLiteral("p%1").arg(i), QStringLiteral("REG_DWORD"), QString::number(i)});
     programs.push_back(std::move(program));
   }
   SetDeviceRoot(root.toStdString());
@@ -279,7 +281,8 @@ TEST_F(RegToolTest, ProgramsShareOneDeviceRootAtOnce) {
   RegCloseKey(key);
 
   QProcess bad;
-  bad.start(QStringLiteral(GLIMLINE_REG_PROGRAM), {QStringLiteral("--device-root"), root, QStringLiteral("frobnicate")});
+  bad.start(QStringLiteral(GLIMLINE_REG_PROGRAM),
+            {QStringLiteral("--device-root"), root, QStringLiteral("frobnicate")});
   ASSERT_TRUE(bad.waitForFinished(30000));
   EXPECT_NE(bad.exitCode(), 0);
   EXPECT_TRUE(bad.readAllStandardError().contains("unknown command 'frobnicate'"));

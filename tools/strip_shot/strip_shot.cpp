@@ -80,10 +80,10 @@ int main(int argc, char** argv) {
   RegisterClassW(&today);
   RegisterClassW(&item);
   itemHeight = 20;
-  hwndParent =
-      CreateWindowExW(0, u"PatternToday", u"", WS_VISIBLE, 0, 0, TODAY_WIDTH, TODAY_HEIGHT, nullptr, nullptr, nullptr, nullptr);
-  hwndItem = CreateWindowExW(0, u"StripItem", u"", WS_CHILD | WS_VISIBLE, 0, ITEM_Y, TODAY_WIDTH, 20, hwndParent, nullptr,
-                             nullptr, nullptr);
+  hwndParent = CreateWindowExW(0, u"PatternToday", u"", WS_VISIBLE, 0, 0, TODAY_WIDTH, TODAY_HEIGHT, nullptr, nullptr,
+                               nullptr, nullptr);
+  hwndItem = CreateWindowExW(0, u"StripItem", u"", WS_CHILD | WS_VISIBLE, 0, ITEM_Y, TODAY_WIDTH, 20, hwndParent,
+                             nullptr, nullptr, nullptr);
   UpdateWindow(hwndParent);
   CreateTickerFont(hwndItem);
   // Twelve paints of captures, then frames until the line stands across the strip.
