@@ -9,7 +9,9 @@
 #include <cstring>
 #include <string>
 
-#include "service_server.h"
+#include <vector>
+
+#include "page_server.h"
 
 namespace {
 
@@ -37,7 +39,8 @@ int Fail(const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  ServiceServer server;
+  ServiceOptions options;
+  std::vector<Fault> faults;
   int port = DEFAULT_SERVICE_PORT;
   for (int i = 1; i < argc; ++i) {
     const std::string option = argv[i];
@@ -46,7 +49,7 @@ int main(int argc, char** argv) {
       return 0;
     }
     if (option == "--log") {
-      server.options.logRequests = true;
+      options.logRequests = true;
       continue;
     }
     if (i + 1 >= argc) return Fail("missing value after " + option);
@@ -57,15 +60,15 @@ int main(int argc, char** argv) {
       port = static_cast<int>(number);
     } else if (option == "--seed") {
       if (!ParseNumber(value, ~0ull, number)) return Fail("bad seed \"" + std::string(value) + "\"");
-      server.options.seed = number;
+      options.seed = number;
     } else if (option == "--story-end-sentence") {
       if (*value == '\0') return Fail("the story end sentence must not be empty");
-      server.options.storyEndSentence = value;
+      options.storyEndSentence = value;
     } else if (option == "--fault") {
       Fault fault;
       std::string error;
       if (!ParseFaultSpec(value, fault, error)) return Fail(error);
-      SetFault(server.faults, fault);
+      faults.push_back(fault);
     } else {
       return Fail("unknown option " + option);
     }
@@ -80,7 +83,9 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
   std::signal(SIGPIPE, SIG_IGN);
 
-  const int bound = StartServices(server, port);
+  PageServer server(options, port);
+  for (const Fault& fault : faults) SetFault(server.Faults(), fault);
+  const int bound = server.Port();
   if (bound < 0) {
     std::fprintf(stderr, "glimline-services: cannot listen on 127.0.0.1:%d\n", port);
     return 1;
@@ -90,6 +95,5 @@ int main(int argc, char** argv) {
 
   int received = 0;
   sigwait(&stopSignals, &received);
-  StopServices(server);
   return 0;
 }

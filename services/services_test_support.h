@@ -10,19 +10,16 @@
 #include <memory>
 #include <string>
 
-#include "service_server.h"
+#include "page_server.h"
 
 // 2026-03-10 00:00:00 UTC, a Tuesday.
 constexpr std::int64_t TEST_MIDNIGHT = 1773100800;
 
 struct RunningServices {
-  explicit RunningServices(std::uint64_t seed = 1, const std::string& storyEnd = STAND_IN_STORY_END_SENTENCE) {
-    server.options.seed = seed;
-    server.options.storyEndSentence = storyEnd;
-    server.options.clock = [this] { return now.load(); };
-    port = StartServices(server, 0);
-  }
-  ~RunningServices() { StopServices(server); }
+  explicit RunningServices(std::uint64_t seed = 1, const std::string& storyEnd = STAND_IN_STORY_END_SENTENCE,
+                           std::shared_ptr<ContentSource> content = nullptr)
+      : server(ServiceOptions{seed, storyEnd, [this] { return now.load(); }, false, std::move(content)}, 0),
+        port(server.Port()) {}
 
   httplib::Result Fetch(const std::string& target) const {
     httplib::Client client("127.0.0.1", port);
@@ -39,8 +36,8 @@ struct RunningServices {
   }
 
   std::atomic<std::int64_t> now{TEST_MIDNIGHT + 12 * 3600};
-  ServiceServer server;
-  int port = -1;
+  PageServer server;
+  const int port;
 };
 
 // The number the ticker reads `skip` bytes after the start of `marker`; NaN without the marker.
