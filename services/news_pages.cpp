@@ -9,7 +9,6 @@ namespace {
 
 constexpr std::size_t LONGEST_HEADER = 21;  // "Entertainment News:  "
 constexpr std::size_t CLOSING_BLANKS = 2;
-constexpr std::string_view ELLIPSIS = " ...";
 
 ServicePage WmlPage(std::string card) {
   ServicePage page;
@@ -32,15 +31,12 @@ ServicePage NoHeadlinesPage(const NewsSection& section) {
 }
 
 // The story and the article's link after it, in at most `room` bytes: a story too long is cut
-// after a word, and the link is dropped only if it alone would not leave room for text.
-std::string FitStory(const NewsItem& headline, std::size_t room) {
-  const std::string link = headline.link.empty() ? "" : " " + headline.link;
-  if (headline.story.size() + link.size() <= room) return headline.story + link;
-  const std::string& tail = link.size() * 2 <= room ? link : std::string();
-  const std::size_t textRoom = room - std::min(room, tail.size() + ELLIPSIS.size());
-  std::size_t cut = headline.story.rfind(' ', textRoom);
-  if (cut == std::string::npos || cut == 0) cut = textRoom;
-  return headline.story.substr(0, cut) + std::string(ELLIPSIS) + tail;
+// after a word, and the link is dropped only if it alone would take half the room.
+std::string FitStory(const NewsItem& item, std::size_t room) {
+  const std::string link = item.link.empty() ? "" : " " + item.link;
+  if (item.story.size() + link.size() <= room) return item.story + link;
+  const std::string tail = link.size() * 2 <= room ? link : "";
+  return ShortenText(item.story, room - tail.size()) + tail;
 }
 
 // A story page: `before` and `after` around the story, which is fitted so that the whole page
