@@ -67,10 +67,13 @@ class Statement {
 }  // namespace
 
 ContentCache::ContentCache(const QString& path) {
-  if (path.isEmpty() || Open(path)) return;
-  // A damaged cache holds nothing worth keeping.
-  QFile::remove(path);
-  Open(path);
+  if (!path.isEmpty()) {
+    if (Open(path)) return;
+    // A damaged cache holds nothing worth keeping.
+    QFile::remove(path);
+    if (Open(path)) return;
+  }
+  Open(QStringLiteral(":memory:"));
 }
 
 ContentCache::~ContentCache() { sqlite3_close(db); }
@@ -83,7 +86,7 @@ QString ContentCache::DefaultPath() {
 bool ContentCache::Open(const QString& path) {
   sqlite3_close(db);
   db = nullptr;
-  QDir().mkpath(QFileInfo(path).absolutePath());
+  if (path.startsWith(u'/')) QDir().mkpath(QFileInfo(path).absolutePath());
   if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) ==
           SQLITE_OK &&
       sqlite3_busy_timeout(db, 1000) == SQLITE_OK && Execute(SCHEMA))

@@ -1,7 +1,7 @@
 // What the live content keeps across restarts, in an SQLite database under the XDG cache
 // folder: the last good answer of each upstream address, with the validators for asking it
-// again conditionally, and the places found for ZIP codes. A cache that cannot be opened, or
-// that turns out damaged, is started afresh; failing that, nothing is kept.
+// again conditionally, and the places found for ZIP codes. A cache that turns out damaged is
+// started afresh; without a path, or failing that, it is kept in memory for this run only.
 #pragma once
 
 #include <QByteArray>

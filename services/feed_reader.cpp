@@ -47,15 +47,24 @@ QString ReadText(QXmlStreamReader& xml) {
   return xml.readElementText(QXmlStreamReader::IncludeChildElements).trimmed();
 }
 
-// The markup inside the current element, written out again as it stands.
+// The markup inside the current element, written out again as plain HTML: elements and
+// attributes by their local names, text as it stands.
 QString ReadMarkup(QXmlStreamReader& xml) {
   QString markup;
   QXmlStreamWriter writer(&markup);
-  for (int depth = 1; depth > 0 && !xml.atEnd();) {
+  for (int depth = 1; !xml.atEnd();) {
     const QXmlStreamReader::TokenType token = xml.readNext();
-    if (token == QXmlStreamReader::StartElement) ++depth;
-    if (token == QXmlStreamReader::EndElement && --depth == 0) break;
-    writer.writeCurrentToken(xml);
+    if (token == QXmlStreamReader::StartElement) {
+      ++depth;
+      writer.writeStartElement(xml.name().toString());
+      for (const QXmlStreamAttribute& attribute : xml.attributes())
+        writer.writeAttribute(attribute.name().toString(), attribute.value().toString());
+    } else if (token == QXmlStreamReader::EndElement) {
+      if (--depth == 0) break;
+      writer.writeEndElement();
+    } else if (token == QXmlStreamReader::Characters) {
+      writer.writeCharacters(xml.text().toString());
+    }
   }
   return markup;
 }

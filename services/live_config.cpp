@@ -210,9 +210,11 @@ QString DefaultConfigPath() {
 bool ReadLiveConfig(const QString& path, LiveConfig& config, QString& error) {
   QStringList lines;
   if (!ReadLines(path, lines, error)) return false;
+  // The settings class passes over some lines it cannot read; none is taken here.
   const QSettings settings(path, QSettings::IniFormat);
-  if (settings.status() != QSettings::NoError) {
-    error = QStringLiteral("%1:%2: not a setting, a section or a comment").arg(path).arg(FindMalformedLine(lines));
+  const int malformed = FindMalformedLine(lines);
+  if (malformed > 0 || settings.status() != QSettings::NoError) {
+    error = QStringLiteral("%1:%2: not a setting, a section or a comment").arg(path).arg(malformed);
     return false;
   }
   config = LiveConfig{};

@@ -24,7 +24,9 @@ bool IsWebScheme(const QUrl& url) { return url.scheme() == u"http" || url.scheme
 }  // namespace
 
 UpstreamFetcher::UpstreamFetcher(std::chrono::milliseconds timeout, bool log) : timeout(timeout), log(log) {
-  manager.setRedirectPolicy(QNetworkRequest::UserVerifiedRedirectPolicy);
+  // Redirects from https to http are refused, and the network layer follows none to a scheme
+  // other than http and https.
+  manager.setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
 }
 
 UpstreamFetcher::~UpstreamFetcher() {
@@ -59,12 +61,6 @@ bool UpstreamFetcher::Fetch(const FetchRequest& request, std::function<void(cons
     body->append(reply->readAll());
     if (body->size() > UPSTREAM_BODY_LIMIT) fail(QStringLiteral("body larger than %1 bytes").arg(UPSTREAM_BODY_LIMIT));
   };
-  QObject::connect(reply, &QNetworkReply::redirected, reply, [reply, fail](const QUrl& url) {
-    if (IsWebScheme(url))
-      emit reply->redirectAllowed();
-    else
-      fail(QStringLiteral("redirect to a %1 address refused").arg(url.scheme()));
-  });
   QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, fail] {
     if (reply->header(QNetworkRequest::ContentLengthHeader).toLongLong() > UPSTREAM_BODY_LIMIT)
       fail(QStringLiteral("body larger than %1 bytes").arg(UPSTREAM_BODY_LIMIT));
