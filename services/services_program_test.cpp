@@ -51,9 +51,9 @@ TEST(ServiceServerHolder, ServesWithItsOptionsAndStopsWhenDestroyedRunning) {
     ASSERT_GT(port, 0);
     EXPECT_EQ(holder.port, port);
     httplib::Client client("127.0.0.1", port);
-    const auto page = client.Get("/guests/wap/wap/Business");
+    const auto page = client.Get("/guests/wap/wap/Business/1");
     ASSERT_TRUE(page);
-    EXPECT_EQ(page->body, RunningServices(9).Page("/guests/wap/wap/Business"));
+    EXPECT_EQ(page->body, RunningServices(9).Page("/guests/wap/wap/Business/1"));
   }
   httplib::Client client("127.0.0.1", port);
   client.set_connection_timeout(1, 0);
