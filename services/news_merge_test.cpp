@@ -52,9 +52,9 @@ TEST(NewsMerge, KeepsAsManyOfALargeFeedAsTheTickerShows) {
   std::vector<NewsItem> oneMore = headlines;
   oneMore.push_back(headlines.back());
   EXPECT_LT(CountShownHeadlines(oneMore), oneMore.size());
-  EXPECT_EQ(headlines[0].title, "Wire story 299 on the harbour works");
-  EXPECT_EQ(headlines[1].title, "Wire story 298 on the harbour works");
-  EXPECT_EQ(headlines[0].story.substr(0, 46), "The council met on Tuesday & agreed the plan. ");
+  EXPECT_EQ(headlines[0].title, "Wire story 299: council backs the harbour works after a long debate");
+  EXPECT_EQ(headlines[1].title, "Wire story 298: council backs the harbour works after a long debate");
+  EXPECT_EQ(headlines[0].story.substr(0, 48), "The council met on Tuesday & agreed the plan for");
 }
 
 TEST(NewsMerge, LongTitlesAreShortenedAndItemsWithoutTitleLeftOut) {
