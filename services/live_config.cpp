@@ -9,6 +9,8 @@
 #include <QStandardPaths>
 #include <QUrl>
 
+#include <optional>
+
 namespace {
 
 constexpr const char* CATEGORY_KEYS[FEED_CATEGORY_COUNT] = {"world", "local", "business", "entertainment", "sports"};
@@ -104,65 +106,79 @@ QStringList ReadList(const QSettings& settings, const QString& key) {
   return list;
 }
 
-// Applies one setting; an empty result, or the reason it is refused.
-QString ApplySetting(const QSettings& settings, const QString& group, const QString& name, LiveConfig& config) {
-  const QString key = group == GENERAL ? name : group + u'/' + name;
-  if (group == u"news") {
-    for (int c = 0; c < FEED_CATEGORY_COUNT; ++c) {
-      if (name != QLatin1String(CATEGORY_KEYS[c])) continue;
-      config.feeds[c] = ReadList(settings, key);
-      for (const QString& feed : config.feeds[c])
-        if (!IsWebAddress(feed)) return QStringLiteral("feed address is not http or https: %1").arg(feed);
-      return {};
-    }
-    return QStringLiteral("unknown category \"%1\" (world, local, business, entertainment or sports)").arg(name);
+// The appliers of the settings: each takes the settings it knows, and answers nothing for
+// any other; for its own, an empty text, or the reason the value is refused.
+using Outcome = std::optional<QString>;
+
+Outcome ApplyFeedList(const QSettings& settings, const QString& group, const QString& name, LiveConfig& config) {
+  if (group != u"news") return std::nullopt;
+  for (int c = 0; c < FEED_CATEGORY_COUNT; ++c) {
+    if (name != QLatin1String(CATEGORY_KEYS[c])) continue;
+    config.feeds[c] = ReadList(settings, group + u'/' + name);
+    for (const QString& feed : config.feeds[c])
+      if (!IsWebAddress(feed)) return QStringLiteral("feed address is not http or https: %1").arg(feed);
+    return QString();
   }
-  struct Address {
+  return QStringLiteral("unknown category \"%1\" (world, local, business, entertainment or sports)").arg(name);
+}
+
+Outcome ApplyAddress(const QSettings& settings, const QString& group, const QString& name, LiveConfig& config) {
+  const struct {
     const char* group;
     const char* name;
     QString LiveConfig::*field;
     QStringList placeholders;
-  };
-  const Address addresses[] = {
+  } addresses[] = {
       {"quotes", "address", &LiveConfig::quoteAddress, {QStringLiteral("{symbol}")}},
       {"weather", "geocoding", &LiveConfig::geocodingAddress, {QStringLiteral("{zip}")}},
       {"weather", "forecast", &LiveConfig::forecastAddress, {QStringLiteral("{lat}"), QStringLiteral("{lon}")}},
   };
-  for (const Address& address : addresses) {
+  for (const auto& address : addresses) {
     if (group != QLatin1String(address.group) || name != QLatin1String(address.name)) continue;
-    config.*address.field = ReadSingle(settings, key);
-    if (!IsAddressTemplate(config.*address.field, address.placeholders))
-      return QStringLiteral("not an http or https address with %1")
-          .arg(address.placeholders.join(QStringLiteral(" and ")));
-    return {};
+    config.*address.field = ReadSingle(settings, group + u'/' + name);
+    if (IsAddressTemplate(config.*address.field, address.placeholders)) return QString();
+    return QStringLiteral("not an http or https address with %1")
+        .arg(address.placeholders.join(QStringLiteral(" and ")));
   }
-  if (group == u"weather" && name == u"country") {
-    config.country = ReadSingle(settings, key).toUpper();
-    const bool letters = config.country.size() == 2 && config.country[0].isLetter() && config.country[1].isLetter();
-    return letters ? QString() : QStringLiteral("the country is a code of two letters, such as US");
-  }
-  struct Period {
+  return std::nullopt;
+}
+
+Outcome ApplyCountry(const QSettings& settings, const QString& group, const QString& name, LiveConfig& config) {
+  if (group != u"weather" || name != u"country") return std::nullopt;
+  config.country = ReadSingle(settings, group + u'/' + name).toUpper();
+  const bool letters = config.country.size() == 2 && config.country[0].isLetter() && config.country[1].isLetter();
+  return letters ? QString() : QStringLiteral("the country is a code of two letters, such as US");
+}
+
+Outcome ApplySeconds(const QSettings& settings, const QString& group, const QString& name, LiveConfig& config) {
+  const struct {
     const char* group;
     const char* name;
     double LiveConfig::*field;
     double longest;
-  };
-  const Period periods[] = {
+  } periods[] = {
       {"refresh", "news", &LiveConfig::newsSeconds, LONGEST_PERIOD},
       {"refresh", "quotes", &LiveConfig::quoteSeconds, LONGEST_PERIOD},
       {"refresh", "weather", &LiveConfig::weatherSeconds, LONGEST_PERIOD},
       {"upstream", "timeout", &LiveConfig::timeoutSeconds, LONGEST_TIMEOUT},
   };
-  for (const Period& period : periods) {
+  for (const auto& period : periods) {
     if (group != QLatin1String(period.group) || name != QLatin1String(period.name)) continue;
     bool number = false;
-    const double seconds = ReadSingle(settings, key).toDouble(&number);
+    const double seconds = ReadSingle(settings, group + u'/' + name).toDouble(&number);
     if (!number || !(seconds > 0) || seconds > period.longest)
       return QStringLiteral("a number of seconds above 0 and at most %1 is needed").arg(period.longest);
     config.*period.field = seconds;
-    return {};
+    return QString();
   }
+  return std::nullopt;
+}
+
+// Applies one setting; an empty result, or the reason it is refused.
+QString ApplySetting(const QSettings& settings, const QString& group, const QString& name, LiveConfig& config) {
   if (group == GENERAL) return QStringLiteral("setting \"%1\" stands outside any section").arg(name);
+  for (const auto apply : {ApplyFeedList, ApplyAddress, ApplyCountry, ApplySeconds})
+    if (const Outcome outcome = apply(settings, group, name, config)) return *outcome;
   return QStringLiteral("unknown setting \"%1\" in [%2]").arg(name, group);
 }
 

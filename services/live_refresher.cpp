@@ -64,6 +64,10 @@ class RefreshWork {
   void TakePlace(const std::string& zip, const QString& address, const FetchResult& result);
   void FetchForecast(const std::string& zip, const StoredPlace& place);
   void TakeForecast(const std::string& zip, const QString& address, const FetchResult& result);
+  template <typename Answer>
+  void TakeAnswer(const QString& address, const FetchResult& result, Answer (*read)(const QByteArray&),
+                  const std::function<std::int64_t(const Answer&, std::int64_t)>& found,
+                  const std::function<void()>& missing);
 
   const LiveOptions options;
   LiveStore& store;
@@ -206,22 +210,18 @@ void RefreshWork::RefreshQuote(const std::string& symbol) {
 }
 
 void RefreshWork::TakeQuote(const std::string& symbol, const QString& address, const FetchResult& result) {
-  const std::int64_t now = Now();
-  const std::string name = address.toStdString();
-  const QuoteAnswer answer = result.status != 0 ? ReadQuoteAnswer(result.body) : QuoteAnswer{};
-  if (answer.kind == AnswerKind::Found && result.status == 200) {
-    store.PublishQuote(symbol, answer.figures, now);
-    cache.StoreAnswer({address, "quote", QString::fromStdString(symbol), result.body, now, {}, {}});
-    store.RecordSuccess(name, now, now);
-  } else if (answer.kind == AnswerKind::NotFound) {
-    // The source says it knows no such symbol: no figures are shown for it any more.
-    store.ForgetQuote(symbol);
-    cache.ForgetAnswer(address);
-    store.RecordSuccess(name, now, 0);
-    store.RecordFailure(name, answer.error, now);
-  } else {
-    store.RecordFailure(name, DescribeFailure(result, answer.error), now);
-  }
+  TakeAnswer<QuoteAnswer>(
+      address, result, ReadQuoteAnswer,
+      [&](const QuoteAnswer& answer, std::int64_t now) {
+        store.PublishQuote(symbol, answer.figures, now);
+        cache.StoreAnswer({address, "quote", QString::fromStdString(symbol), result.body, now, {}, {}});
+        return now;
+      },
+      [&] {
+        // The source knows no such symbol: no figures are shown for it any more.
+        store.ForgetQuote(symbol);
+        cache.ForgetAnswer(address);
+      });
 }
 
 void RefreshWork::RefreshAllWeather() {
@@ -242,21 +242,15 @@ void RefreshWork::RefreshWeather(const std::string& zip) {
 }
 
 void RefreshWork::TakePlace(const std::string& zip, const QString& address, const FetchResult& result) {
-  const std::int64_t now = Now();
-  const std::string name = address.toStdString();
-  const PlaceAnswer answer = result.status != 0 ? ReadPlaceAnswer(result.body) : PlaceAnswer{};
-  if (answer.kind == AnswerKind::Found && result.status == 200) {
-    const StoredPlace place{answer.latitude, answer.longitude};
-    cache.StorePlace(QString::fromStdString(zip) + u'|' + options.config.country, place, now);
-    store.RecordSuccess(name, now, 0);
-    FetchForecast(zip, place);
-  } else if (answer.kind == AnswerKind::NotFound) {
-    store.ForgetWeather(zip);
-    store.RecordSuccess(name, now, 0);
-    store.RecordFailure(name, answer.error + " for " + zip, now);
-  } else {
-    store.RecordFailure(name, DescribeFailure(result, answer.error), now);
-  }
+  TakeAnswer<PlaceAnswer>(
+      address, result, ReadPlaceAnswer,
+      [&](const PlaceAnswer& answer, std::int64_t now) {
+        const StoredPlace place{answer.latitude, answer.longitude};
+        cache.StorePlace(QString::fromStdString(zip) + u'|' + options.config.country, place, now);
+        FetchForecast(zip, place);
+        return std::int64_t{0};
+      },
+      [&] { store.ForgetWeather(zip); });
 }
 
 void RefreshWork::FetchForecast(const std::string& zip, const StoredPlace& place) {
@@ -268,13 +262,33 @@ void RefreshWork::FetchForecast(const std::string& zip, const StoredPlace& place
 }
 
 void RefreshWork::TakeForecast(const std::string& zip, const QString& address, const FetchResult& result) {
+  TakeAnswer<TemperatureAnswer>(
+      address, result, ReadTemperatureAnswer,
+      [&](const TemperatureAnswer& answer, std::int64_t now) {
+        store.PublishWeather(zip, answer.fahrenheit, now);
+        cache.StoreAnswer({address, "forecast", QString::fromStdString(zip), result.body, now, {}, {}});
+        return now;
+      },
+      [] {});
+}
+
+// The answer of a JSON source: one that holds its value, with status 200, goes to `found`,
+// which tells when the content it publishes was confirmed (0 if it publishes none); one that
+// says the source knows no such thing goes to `missing`; anything else is a failure, which
+// leaves the content as it was.
+template <typename Answer>
+void RefreshWork::TakeAnswer(const QString& address, const FetchResult& result, Answer (*read)(const QByteArray&),
+                             const std::function<std::int64_t(const Answer&, std::int64_t)>& found,
+                             const std::function<void()>& missing) {
   const std::int64_t now = Now();
   const std::string name = address.toStdString();
-  const TemperatureAnswer answer = result.status != 0 ? ReadTemperatureAnswer(result.body) : TemperatureAnswer{};
+  const Answer answer = result.status != 0 ? read(result.body) : Answer{};
   if (answer.kind == AnswerKind::Found && result.status == 200) {
-    store.PublishWeather(zip, answer.fahrenheit, now);
-    cache.StoreAnswer({address, "forecast", QString::fromStdString(zip), result.body, now, {}, {}});
-    store.RecordSuccess(name, now, now);
+    store.RecordSuccess(name, now, found(answer, now));
+  } else if (answer.kind == AnswerKind::NotFound) {
+    missing();
+    store.RecordSuccess(name, now, 0);
+    store.RecordFailure(name, answer.error, now);
   } else {
     store.RecordFailure(name, DescribeFailure(result, answer.error), now);
   }

@@ -42,30 +42,31 @@ NewsReport LiveStore::FindNews(FeedCategory category, std::int64_t now) {
   return IsServed(report.asOf, now) ? report : NewsReport{};
 }
 
-std::optional<QuoteReport> LiveStore::FindQuote(const std::string& symbol, std::int64_t now) {
-  std::optional<QuoteReport> quote;
+// The report of a symbol or ZIP code, if one is served, marking the key wanted; the hook
+// hears of a key that was not wanted before.
+template <typename Report>
+std::optional<Report> LiveStore::FindWanted(Interest interest, const std::string& key, std::int64_t now,
+                                            const std::map<std::string, Report>& reports) {
+  std::optional<Report> report;
   std::function<void(Interest, const std::string&)> hook;
   {
     std::lock_guard guard(lock);
-    if (WantLocked(wantedSymbols, WANTED_SYMBOL_LIMIT, symbol, now)) hook = interestHook;
-    const auto found = quotes.find(symbol);
-    if (found != quotes.end() && IsServed(found->second.asOf, now)) quote = found->second;
+    const bool quote = interest == Interest::Quote;
+    if (WantLocked(quote ? wantedSymbols : wantedZips, quote ? WANTED_SYMBOL_LIMIT : WANTED_ZIP_LIMIT, key, now))
+      hook = interestHook;
+    const auto found = reports.find(key);
+    if (found != reports.end() && IsServed(found->second.asOf, now)) report = found->second;
   }
-  if (hook) hook(Interest::Quote, symbol);
-  return quote;
+  if (hook) hook(interest, key);
+  return report;
+}
+
+std::optional<QuoteReport> LiveStore::FindQuote(const std::string& symbol, std::int64_t now) {
+  return FindWanted(Interest::Quote, symbol, now, quotes);
 }
 
 std::optional<WeatherReport> LiveStore::FindWeather(const std::string& zip, std::int64_t now) {
-  std::optional<WeatherReport> report;
-  std::function<void(Interest, const std::string&)> hook;
-  {
-    std::lock_guard guard(lock);
-    if (WantLocked(wantedZips, WANTED_ZIP_LIMIT, zip, now)) hook = interestHook;
-    const auto found = weather.find(zip);
-    if (found != weather.end() && IsServed(found->second.asOf, now)) report = found->second;
-  }
-  if (hook) hook(Interest::Weather, zip);
-  return report;
+  return FindWanted(Interest::Weather, zip, now, weather);
 }
 
 std::vector<std::string> LiveStore::ListWanted(Interest interest, std::int64_t now) {

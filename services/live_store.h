@@ -55,6 +55,9 @@ class LiveStore {
   };
   bool WantLocked(std::map<std::string, std::int64_t>& wanted, std::size_t limit, const std::string& key,
                   std::int64_t now);
+  template <typename Report>
+  std::optional<Report> FindWanted(Interest interest, const std::string& key, std::int64_t now,
+                                   const std::map<std::string, Report>& reports);
 
   std::mutex lock;
   std::function<void(Interest, const std::string&)> interestHook;
