@@ -104,8 +104,13 @@ void LiveStore::ForgetWeather(const std::string& zip) {
   weather.erase(zip);
 }
 
+// The list is bounded: the address asked least recently gives way to a new one.
 void LiveStore::DescribeUpstream(const std::string& address, const std::string& kind, const std::string& subject) {
   std::lock_guard guard(lock);
+  if (upstreams.count(address) == 0 && upstreams.size() >= UPSTREAM_LIMIT)
+    upstreams.erase(std::min_element(upstreams.begin(), upstreams.end(), [](const auto& a, const auto& b) {
+      return a.second.lastAttempt < b.second.lastAttempt;
+    }));
   Upstream& upstream = upstreams[address];
   upstream.kind = kind;
   upstream.subject = subject;

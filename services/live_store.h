@@ -18,6 +18,7 @@
 constexpr std::int64_t KEEP_SECONDS = 24 * 3600;  // how long content is served without a confirmation
 constexpr std::size_t WANTED_SYMBOL_LIMIT = 64;
 constexpr std::size_t WANTED_ZIP_LIMIT = 16;
+constexpr std::size_t UPSTREAM_LIMIT = 256;  // upstream addresses whose state is kept
 
 enum class Interest { Quote, Weather };
 
