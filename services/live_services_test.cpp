@@ -1,12 +1,17 @@
 // The services on live content, fed by upstream stand-ins on loopback: the pages the ticker
 // reads, and how the content copes with slow, failing and garbled upstreams.
+#include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSslKey>
+#include <QSslServer>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <chrono>
 #include <functional>
+#include <future>
 #include <thread>
 
 #include "generated_feed.h"
@@ -32,6 +37,37 @@ Titles ReadTitles(const std::string& page, int service) {
     titles.push_back(page.substr(item.begin, item.end - item.begin));
   return titles;
 }
+
+// An https server on loopback, on a thread of its own, whose certificate no authority signed.
+class SelfSignedServer {
+ public:
+  SelfSignedServer() {
+    std::promise<int> listening;
+    thread.reset(QThread::create([this, &listening] {
+      QSslServer server;
+      QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+      tls.setLocalCertificate(QSslCertificate(ReadFixture("self_signed.crt")));
+      tls.setPrivateKey(QSslKey(ReadFixture("self_signed.key"), QSsl::Rsa));
+      server.setSslConfiguration(tls);
+      server.listen(QHostAddress::LocalHost);
+      QEventLoop events;
+      loop = &events;
+      listening.set_value(server.serverPort());
+      events.exec();
+    }));
+    thread->start();
+    port = listening.get_future().get();
+  }
+  ~SelfSignedServer() {
+    QMetaObject::invokeMethod(loop, "quit", Qt::QueuedConnection);
+    thread->wait();
+  }
+  int port = 0;
+
+ private:
+  std::unique_ptr<QThread> thread;
+  QEventLoop* loop = nullptr;
+};
 
 class LiveServicesTest : public ::testing::Test {
  protected:
@@ -84,11 +120,13 @@ class LiveServicesTest : public ::testing::Test {
     return true;
   }
 
-  // The upstream entry of /_status for an address, or an empty object.
-  QJsonObject Status(const std::string& path) const {
+  // The upstream entry of /_status for an address (or a path of the stand-in's), or an empty
+  // object.
+  QJsonObject Status(const std::string& address) const {
+    const QString wanted = address.rfind("http", 0) == 0 ? QString::fromStdString(address) : Feed(address);
     const QJsonObject status = QJsonDocument::fromJson(QByteArray::fromStdString(Page("/_status"))).object();
     for (const QJsonValue& upstream : status.value("upstreams").toArray())
-      if (upstream.toObject().value("address").toString() == Feed(path)) return upstream.toObject();
+      if (upstream.toObject().value("address").toString() == wanted) return upstream.toObject();
     return {};
   }
   bool HasFailed(const std::string& path) const { return Status(path).value("lastError").isObject(); }
@@ -268,6 +306,17 @@ TEST_F(LiveServicesTest, FailedSlowAndGarbledUpstreamsAreRecordedAndGiveNothing)
   }
   EXPECT_TRUE(ReadTitles(Page(WORLD_PAGE), 2).empty());
   EXPECT_TRUE(ReadTitles(Page("/wmlabc/abcnewsheadlines?cat=international"), 1).empty());
+}
+
+TEST_F(LiveServicesTest, AnHttpsUpstreamIsTrustedOnlyWithACertificateOfTheSystemsAuthorities) {
+  const SelfSignedServer server;
+  const std::string address = "https://127.0.0.1:" + std::to_string(server.port) + "/feed.xml";
+  config.feeds = {QStringList{QString::fromStdString(address)}};
+  Start();
+  ASSERT_TRUE(WaitFor([&] { return HasFailed(address); }));
+  const QString message = Status(address).value("lastError").toObject().value("message").toString();
+  EXPECT_TRUE(message.contains("self-signed")) << message.toStdString();
+  EXPECT_TRUE(ReadTitles(Page(WORLD_PAGE), 2).empty());
 }
 
 TEST_F(LiveServicesTest, TheLastGoodContentStaysForADayAfterFailures) {
