@@ -1,6 +1,10 @@
 // glimline-services: the four page services the ticker reads (quotes, weather and two news
-// services), served together on one loopback port with invented, lifelike content.
+// services), served together on one loopback port, with invented, lifelike content or, with
+// --live, content from real news feeds, a quote source and a weather source.
 #include <pthread.h>
+
+#include <QCoreApplication>
+#include <QFileInfo>
 
 #include <cerrno>
 #include <csignal>
@@ -8,19 +12,38 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
-#include "service_server.h"
+#include "content_cache.h"
+#include "live_config.h"
+#include "live_content.h"
+#include "opml_import.h"
+#include "page_server.h"
 
 namespace {
 
 const char* const USAGE =
     "usage: glimline-services [--port N] [--seed N] [--story-end-sentence TEXT]\n"
-    "                         [--fault KIND[=VALUE][@PATH]]... [--log]\n"
+    "                         [--fault KIND[=VALUE][@PATH]]... [--log] [--live [--config FILE]]\n"
+    "       glimline-services --import-opml FILE [--config FILE]\n"
     "Serves on 127.0.0.1 only; --port 0 picks a free port. The port in use is printed on the\n"
     "first line of standard output. Fault kinds: delay=MS, trickle=BYTES_PER_SECOND,\n"
     "cut=BYTES, status=CODE, oversize-before[=BYTES], oversize-after[=BYTES], hang[=BYTES],\n"
     "close. PATH is a prefix of the request's path and query (default \"/\").\n"
-    "While running: GET /_control/fault?path=P&kind=K&value=V, /_control/reset, /_control/faults\n";
+    "While running: GET /_control/fault?path=P&kind=K&value=V, /_control/reset, /_control/faults,\n"
+    "and /_status for the state of the content's sources.\n"
+    "--live serves content from the feeds and sources of the configuration file (default\n"
+    "$XDG_CONFIG_HOME/glimline/services.conf, written with defaults when missing); --log then\n"
+    "also logs every upstream fetch. --import-opml adds the feeds of an OPML file to it.\n";
+
+struct ProgramOptions {
+  ServiceOptions service;
+  std::vector<Fault> faults;
+  int port = DEFAULT_SERVICE_PORT;
+  bool live = false;
+  QString config;
+  QString opml;
+};
 
 bool ParseNumber(const char* text, unsigned long long max, unsigned long long& number) {
   char* end = nullptr;
@@ -29,50 +52,105 @@ bool ParseNumber(const char* text, unsigned long long max, unsigned long long& n
   return *text >= '0' && *text <= '9' && *end == '\0' && errno == 0 && number <= max;
 }
 
-int Fail(const std::string& message) {
-  std::fprintf(stderr, "glimline-services: %s\n%s", message.c_str(), USAGE);
+// Reads the command line; an empty result, or why it is refused.
+std::string ReadOptions(int argc, char** argv, ProgramOptions& options) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string option = argv[i];
+    if (option == "--log" || option == "--live") {
+      (option == "--log" ? options.service.logRequests : options.live) = true;
+      continue;
+    }
+    if (i + 1 >= argc) return "missing value after " + option;
+    const char* value = argv[++i];
+    unsigned long long number = 0;
+    if (option == "--port") {
+      if (!ParseNumber(value, 65535, number)) return "bad port \"" + std::string(value) + "\"";
+      options.port = static_cast<int>(number);
+    } else if (option == "--seed") {
+      if (!ParseNumber(value, ~0ull, number)) return "bad seed \"" + std::string(value) + "\"";
+      options.service.seed = number;
+    } else if (option == "--story-end-sentence") {
+      if (*value == '\0') return "the story end sentence must not be empty";
+      options.service.storyEndSentence = value;
+    } else if (option == "--fault") {
+      Fault fault;
+      std::string error;
+      if (!ParseFaultSpec(value, fault, error)) return error;
+      options.faults.push_back(fault);
+    } else if (option == "--config" || option == "--import-opml") {
+      if (*value == '\0') return option + " needs a file";
+      (option == "--config" ? options.config : options.opml) = QString::fromLocal8Bit(value);
+    } else {
+      return "unknown option " + option;
+    }
+  }
+  if (!options.config.isEmpty() && !options.live && options.opml.isEmpty()) return "--config goes with --live";
+  return {};
+}
+
+int Fail(const std::string& message, bool usage) {
+  std::fprintf(stderr, "glimline-services: %s\n%s", message.c_str(), usage ? USAGE : "");
   return 2;
+}
+
+// The configuration file, written with its defaults if there is none yet.
+bool ReadConfig(const QString& path, LiveConfig& config, QString& error) {
+  if (!QFileInfo::exists(path)) {
+    if (!WriteDefaultConfig(path, error)) return false;
+    std::fprintf(stderr, "glimline-services: wrote the default configuration to %s\n", path.toUtf8().constData());
+  }
+  return ReadLiveConfig(path, config, error);
+}
+
+// Serves until one of the stop signals arrives.
+// The live content, owned by the server, ends with it, before the application object.
+int Serve(const ProgramOptions& options, const sigset_t& stopSignals) {
+  ServiceOptions service = options.service;
+  if (options.live) {
+    LiveOptions live;
+    QString error;
+    if (!ReadConfig(options.config, live.config, error)) return Fail(error.toStdString(), false);
+    live.cachePath = ContentCache::DefaultPath();
+    live.log = options.service.logRequests;
+    service.content = std::make_shared<LiveContent>(live);
+  }
+  PageServer server(std::move(service), options.port);
+  for (const Fault& fault : options.faults) SetFault(server.Faults(), fault);
+  if (server.Port() < 0) {
+    std::fprintf(stderr, "glimline-services: cannot listen on 127.0.0.1:%d\n", options.port);
+    return 1;
+  }
+  std::printf("%d\n", server.Port());
+  std::fflush(stdout);
+  int received = 0;
+  sigwait(&stopSignals, &received);
+  return 0;
+}
+
+int Import(const ProgramOptions& options) {
+  LiveConfig config;
+  QString report, error;
+  if (!ReadConfig(options.config, config, error) || !ImportOpml(options.opml, options.config, report, error))
+    return Fail(error.toStdString(), false);
+  std::printf("%s\n", report.toUtf8().constData());
+  return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  ServiceServer server;
-  int port = DEFAULT_SERVICE_PORT;
   for (int i = 1; i < argc; ++i) {
-    const std::string option = argv[i];
-    if (option == "--help" || option == "-h") {
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
       std::fputs(USAGE, stdout);
       return 0;
     }
-    if (option == "--log") {
-      server.options.logRequests = true;
-      continue;
-    }
-    if (i + 1 >= argc) return Fail("missing value after " + option);
-    const char* value = argv[++i];
-    unsigned long long number = 0;
-    if (option == "--port") {
-      if (!ParseNumber(value, 65535, number)) return Fail("bad port \"" + std::string(value) + "\"");
-      port = static_cast<int>(number);
-    } else if (option == "--seed") {
-      if (!ParseNumber(value, ~0ull, number)) return Fail("bad seed \"" + std::string(value) + "\"");
-      server.options.seed = number;
-    } else if (option == "--story-end-sentence") {
-      if (*value == '\0') return Fail("the story end sentence must not be empty");
-      server.options.storyEndSentence = value;
-    } else if (option == "--fault") {
-      Fault fault;
-      std::string error;
-      if (!ParseFaultSpec(value, fault, error)) return Fail(error);
-      SetFault(server.faults, fault);
-    } else {
-      return Fail("unknown option " + option);
-    }
   }
+  ProgramOptions options;
+  const std::string refused = ReadOptions(argc, argv, options);
+  if (!refused.empty()) return Fail(refused, true);
 
-  // SIGINT and SIGTERM are taken by this thread alone (sigwait below); the server's threads,
-  // started after the mask is set, inherit it.
+  // SIGINT and SIGTERM are taken by this thread alone (sigwait in Serve); every thread started
+  // after the mask is set inherits it.
   sigset_t stopSignals;
   sigemptyset(&stopSignals);
   sigaddset(&stopSignals, SIGINT);
@@ -80,16 +158,7 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
   std::signal(SIGPIPE, SIG_IGN);
 
-  const int bound = StartServices(server, port);
-  if (bound < 0) {
-    std::fprintf(stderr, "glimline-services: cannot listen on 127.0.0.1:%d\n", port);
-    return 1;
-  }
-  std::printf("%d\n", bound);
-  std::fflush(stdout);
-
-  int received = 0;
-  sigwait(&stopSignals, &received);
-  StopServices(server);
-  return 0;
+  QCoreApplication application(argc, argv);
+  if (options.config.isEmpty()) options.config = DefaultConfigPath();
+  return options.opml.isEmpty() ? Serve(options, stopSignals) : Import(options);
 }

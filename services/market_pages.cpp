@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "market_data.h"
 #include "page_markup.h"
 #include "service_pages.h"
 
@@ -19,54 +18,51 @@ std::string FormatCents(std::int64_t cents) {
 
 constexpr const char* WEEKDAY_NAMES[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
 
-}  // namespace
-
-ServicePage BuildQuotePage(const PageContext& context, std::string_view symbol) {
+ServicePage QuoteCard(const std::string& body) {
   ServicePage page;
-  if (symbol.empty()) return page;
-  // Symbols are looked up without regard to case, as the exchanges list them in capitals.
-  std::string key(symbol);
-  for (char& c : key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  const QuoteFigures figures = ComputeQuote(context.seed, key, context.unixSeconds);
-  // The figures come first, so nothing taken from the request can stand before the markers.
   page.status = 200;
   page.contentType = WML_TYPE;
-  page.body = std::string(WML_PROLOG) +
-              "<wml>\r\n<card id=\"quote\" title=\"Quote\">\r\n<p>\r\n"
-              "Last: " +
-              FormatCents(figures.lastCents) +
-              "<br/>\r\n"
-              "Chg: " +
-              FormatCents(figures.changeCents) +
-              "<br/>\r\n"
-              "Prev Close: " +
-              FormatCents(figures.previousCloseCents) + "<br/>\r\n" + EscapeMarkup(key) + " at " +
-              FormatClock(context.unixSeconds) + "<br/>\r\n</p>\r\n</card>\r\n</wml>\r\n";
+  page.body = std::string(WML_PROLOG) + "<wml>\r\n<card id=\"quote\" title=\"Quote\">\r\n<p>\r\n" + body +
+              "</p>\r\n</card>\r\n</wml>\r\n";
   return page;
 }
 
-ServicePage BuildWeatherPage(const PageContext& context, std::string_view zip) {
+ServicePage WeatherDocument(const std::string& body) {
   ServicePage page;
-  if (zip.empty()) return page;
-  const int temperature = ComputeTemperature(context.seed, zip, context.unixSeconds);
-  std::string body =
-      "<html><head><title>5 Day Forecast</title></head><body>\r\n"
-      "<b>Current Conditions</b><br>\r\n"
-      "Temp:<br>" +
-      std::to_string(temperature) +
-      "&deg;F<br>\r\n"
-      "ZIP " +
-      EscapeMarkup(zip) + " at " + FormatClock(context.unixSeconds) +
-      "<br>\r\n"
-      "<br><b>5 Day Forecast</b><br>\r\n";
-  for (int ahead = 0; ahead < 5; ++ahead) {
-    const DayForecast day = ComputeForecast(context.seed, zip, context.unixSeconds, ahead);
-    body += std::string(WEEKDAY_NAMES[day.weekday]) + ": High " + std::to_string(day.highF) + " / Low " +
-            std::to_string(day.lowF) + "<br>\r\n";
-  }
-  body += "</body></html>\r\n";
   page.status = 200;
   page.contentType = HTML_TYPE;
-  page.body = std::move(body);
+  page.body = "<html><head><title>5 Day Forecast</title></head><body>\r\n" + body + "</body></html>\r\n";
   return page;
+}
+
+}  // namespace
+
+ServicePage BuildQuotePage(const PageContext& context, std::string_view symbol) {
+  if (symbol.empty()) return ServicePage{};
+  // Symbols are looked up without regard to case, as the exchanges list them in capitals;
+  // in capitals, a symbol taken from the request cannot spell "Last:" or "Chg:" either.
+  std::string key(symbol);
+  for (char& c : key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const std::optional<QuoteReport> quote = context.content.FindQuote(key, context.unixSeconds);
+  if (!quote) return QuoteCard(EscapeMarkup(key) + ": no quote yet<br/>\r\n");
+  // The figures come first, so nothing taken from the request can stand before the markers.
+  const QuoteFigures& figures = quote->figures;
+  return QuoteCard("Last: " + FormatCents(figures.lastCents) + "<br/>\r\nChg: " + FormatCents(figures.changeCents) +
+                   "<br/>\r\nPrev Close: " + FormatCents(figures.previousCloseCents) + "<br/>\r\n" + EscapeMarkup(key) +
+                   " at " + FormatClock(quote->asOf) + "<br/>\r\n");
+}
+
+ServicePage BuildWeatherPage(const PageContext& context, std::string_view zip) {
+  if (zip.empty()) return ServicePage{};
+  const std::optional<WeatherReport> weather = context.content.FindWeather(zip, context.unixSeconds);
+  // Without a temperature the page names no ZIP code either: text from the request could
+  // otherwise spell the marker.
+  if (!weather) return WeatherDocument("<b>Current Conditions</b><br>\r\nNo report yet.<br>\r\n");
+  std::string body = "<b>Current Conditions</b><br>\r\nTemp:<br>" + std::to_string(weather->temperatureF) +
+                     "&deg;F<br>\r\nZIP " + EscapeMarkup(zip) + " at " + FormatClock(weather->asOf) + "<br>\r\n";
+  if (!weather->days.empty()) body += "<br><b>5 Day Forecast</b><br>\r\n";
+  for (const DayForecast& day : weather->days)
+    body += std::string(WEEKDAY_NAMES[day.weekday]) + ": High " + std::to_string(day.highF) + " / Low " +
+            std::to_string(day.lowF) + "<br>\r\n";
+  return WeatherDocument(body);
 }

@@ -1,65 +1,14 @@
-// Headline and story pages of the two news services. Which stories a section shows, and in
-// what order, follows from the seed; the stories themselves do not change while it runs, so a
-// story link stays valid for as long as the headline page it came from.
+// NewsItem and story pages of the two news services.
 #include <algorithm>
-#include <iterator>
-#include <vector>
+#include <span>
 
 #include "page_markup.h"
 #include "service_pages.h"
-#include "service_random.h"
 
 namespace {
 
-constexpr NewsSection SERVICE1_SECTIONS[] = {
-    {"international", NewsTopic::World, "International"},
-    {"us", NewsTopic::National, "U.S."},
-    {"money", NewsTopic::Business, "Money"},
-    {"health", NewsTopic::Health, "Health"},
-    {"entertainment", NewsTopic::Entertainment, "Entertainment"},
-};
-
-constexpr NewsSection SERVICE2_SECTIONS[] = {
-    {"NYT_HomePage", NewsTopic::World, "Top News"}, {"National", NewsTopic::National, "National"},
-    {"Business", NewsTopic::Business, "Business"},  {"Movies", NewsTopic::Entertainment, "Movies"},
-    {"Sports", NewsTopic::Sports, "Sports"},
-};
-
-template <typename Sections>
-const NewsSection* FindSection(const Sections& sections, std::string_view name) {
-  for (const NewsSection& section : sections)
-    if (section.name == name) return &section;
-  return nullptr;
-}
-
-// The stories (indexes into the topic's pool) a section shows: 8 to 12 of the pool, in an
-// order of the seed's choosing.
-std::vector<int> SelectStories(std::uint64_t seed, int service, const NewsSection& section) {
-  const TopicCorpus& corpus = GetTopicCorpus(section.topic);
-  std::vector<int> order(corpus.storyCount);
-  for (int i = 0; i < corpus.storyCount; ++i) order[i] = i;
-  const std::uint64_t h = HashKeys(seed, "section", service, section.name);
-  for (int i = corpus.storyCount - 1; i > 0; --i)
-    std::swap(order[i], order[HashKeys(h, i) % static_cast<std::uint64_t>(i + 1)]);
-  order.resize(std::min<std::size_t>(order.size(), 8 + h % 5));
-  return order;
-}
-
-// A story: its opening, then background and closing sentences of the seed's choosing. About a
-// quarter of the stories take every sentence there is, a couple of kilobytes of text.
-std::string ComposeStory(std::uint64_t seed, NewsTopic topic, int story) {
-  const TopicCorpus& corpus = GetTopicCorpus(topic);
-  const ClosingCorpus& closings = GetClosingCorpus();
-  const std::uint64_t h = HashKeys(seed, "story", static_cast<int>(topic), story);
-  const bool full = h % 4 == 0;
-  std::string text = corpus.stories[story].lead;
-  const int backgroundCount = full ? corpus.backgroundCount : 2;
-  for (int i = 0; i < backgroundCount; ++i)
-    text += std::string(" ") + corpus.background[(h / 4 + i) % corpus.backgroundCount];
-  const int closingCount = full ? closings.count : 1;
-  for (int i = 0; i < closingCount; ++i) text += std::string(" ") + closings.sentences[(h / 64 + i) % closings.count];
-  return text;
-}
+constexpr std::size_t LONGEST_HEADER = 21;  // "Entertainment News:  "
+constexpr std::size_t CLOSING_BLANKS = 2;
 
 ServicePage WmlPage(std::string card) {
   ServicePage page;
@@ -69,60 +18,99 @@ ServicePage WmlPage(std::string card) {
   return page;
 }
 
+// The headlines a page lists: those the ticker can show.
+std::span<const NewsItem> ShownHeadlines(const NewsReport& report) {
+  if (!report.headlines) return {};
+  return std::span(*report.headlines).first(CountShownHeadlines(*report.headlines));
+}
+
+// A headline page for a section of which nothing is known: no item markers.
+ServicePage NoHeadlinesPage(const NewsSection& section) {
+  return WmlPage("<card id=\"headlines\" title=\"" + std::string(section.title) + "\">\r\n<p>" +
+                 std::string(section.title) + ": no headlines yet.</p>\r\n</card>\r\n");
+}
+
+// The story and the article's link after it, in at most `room` bytes: a story too long is cut
+// after a word, and the link is dropped only if it alone would take half the room.
+std::string FitStory(const NewsItem& item, std::size_t room) {
+  const std::string link = item.link.empty() ? "" : " " + item.link;
+  if (item.story.size() + link.size() <= room) return item.story + link;
+  const std::string tail = link.size() * 2 <= room ? link : "";
+  return ShortenText(item.story, room - tail.size()) + tail;
+}
+
+// A story page: `before` and `after` around the story, which is fitted so that the whole page
+// stays within what the ticker reads of it.
+ServicePage StoryPage(const std::string& before, const NewsItem& headline, const std::string& after) {
+  const std::size_t frame = WmlPage(before + after).body.size();
+  const std::size_t room = STORY_PAGE_LIMIT - std::min(STORY_PAGE_LIMIT, frame);
+  return WmlPage(before + FitStory(headline, room) + after);
+}
+
 }  // namespace
 
-const NewsSection* FindService1Section(std::string_view cat) { return FindSection(SERVICE1_SECTIONS, cat); }
-
-const NewsSection* FindService2Section(std::string_view name) { return FindSection(SERVICE2_SECTIONS, name); }
+std::size_t CountShownHeadlines(const std::vector<NewsItem>& headlines) {
+  std::size_t length = LONGEST_HEADER + CLOSING_BLANKS;
+  for (std::size_t n = 1; n <= headlines.size(); ++n) {
+    length += (n == 1 ? 3 : 6) + std::to_string(n).size() + headlines[n - 1].title.size();
+    if (length > DISPLAY_TEXT_LIMIT) return n - 1;
+  }
+  return headlines.size();
+}
 
 ServicePage BuildService1Headlines(const PageContext& context, const NewsSection& section) {
-  const TopicCorpus& corpus = GetTopicCorpus(section.topic);
+  const NewsReport report = context.content.ListNews(section, context.unixSeconds);
+  const std::span<const NewsItem> shown = ShownHeadlines(report);
+  if (shown.empty()) return NoHeadlinesPage(section);
   const std::string cat(section.name);
   std::string card = "<card id=\"headlines\" title=\"" + std::string(section.title) + "\">\r\n<p><b>" +
                      std::string(section.title) + " Headlines</b><br/>\r\n";
-  // Each link carries the story's own id, which is not its place in the list.
-  for (int story : SelectStories(context.seed, 1, section))
-    card += "<a href=\"/wmlabc/abcnewsstory?cat=" + cat + "&amp;index=" + std::to_string(story + 1) +
-            "&amp;carrier=generic&amp;browser=null\">" + corpus.stories[story].headline + "</a><br/>\r\n";
-  card += "<small>Updated " + FormatClock(context.unixSeconds) + "</small></p>\r\n</card>\r\n";
+  for (const NewsItem& headline : shown)
+    card += "<a href=\"/wmlabc/abcnewsstory?cat=" + cat + "&amp;index=" + std::to_string(headline.id) +
+            "&amp;carrier=generic&amp;browser=null\">" + headline.title + "</a><br/>\r\n";
+  card += "<small>Updated " + FormatClock(report.asOf) + "</small></p>\r\n</card>\r\n";
   return WmlPage(std::move(card));
 }
 
-ServicePage BuildService1Digest(const PageContext& context, const NewsSection& section, int storyId) {
-  const TopicCorpus& corpus = GetTopicCorpus(section.topic);
-  if (storyId < 1 || storyId > corpus.storyCount) return ServicePage{};
-  const int story = storyId - 1;
+ServicePage BuildService1Digest(const PageContext& context, const NewsSection& section, int id) {
+  const NewsReport report = context.content.ListNews(section, context.unixSeconds);
+  const std::span<const NewsItem> shown = ShownHeadlines(report);
+  const auto headline = std::find_if(shown.begin(), shown.end(), [id](const NewsItem& h) { return h.id == id; });
+  if (headline == shown.end()) return ServicePage{};
   // The story stands alone between the title's "<br/><br/>" and the next "<br/>".
-  return WmlPage("<card id=\"digest\" title=\"" + std::string(section.title) + "\">\r\n<p><b>" +
-                 corpus.stories[story].headline + "</b><br/><br/>" + ComposeStory(context.seed, section.topic, story) +
-                 "<br/>\r\n<a href=\"/wmlabc/abcnewsheadlines?cat=" + std::string(section.name) +
-                 "\">Back</a></p>\r\n</card>\r\n");
+  return StoryPage("<card id=\"digest\" title=\"" + std::string(section.title) + "\">\r\n<p><b>" + headline->title +
+                       "</b><br/><br/>",
+                   *headline,
+                   "<br/>\r\n<a href=\"/wmlabc/abcnewsheadlines?cat=" + std::string(section.name) +
+                       "\">Back</a></p>\r\n</card>\r\n");
 }
 
 ServicePage BuildService2Headlines(const PageContext& context, const NewsSection& section) {
-  const TopicCorpus& corpus = GetTopicCorpus(section.topic);
+  const NewsReport report = context.content.ListNews(section, context.unixSeconds);
+  const std::span<const NewsItem> shown = ShownHeadlines(report);
+  if (shown.empty()) return NoHeadlinesPage(section);
   const std::string base = "/guests/wap/wap/" + std::string(section.name) + "/";
   std::string card = "<card id=\"index\" title=\"" + std::string(section.title) + "\">\r\n<p>" +
-                     std::string(section.title) + " " + FormatClock(context.unixSeconds) +
+                     std::string(section.title) + " " + FormatClock(report.asOf) +
                      "<br/>\r\n<select name=\"story\">\r\n";
   int position = 0;
-  for (int story : SelectStories(context.seed, 2, section))
-    card += "<option onpick=\"" + base + std::to_string(++position) + "\" title=\"OK\">" +
-            corpus.stories[story].headline + "</option>\r\n";
+  for (const NewsItem& headline : shown)
+    card +=
+        "<option onpick=\"" + base + std::to_string(++position) + "\" title=\"OK\">" + headline.title + "</option>\r\n";
   card += "</select>\r\n</p>\r\n</card>\r\n";
   return WmlPage(std::move(card));
 }
 
 ServicePage BuildService2Story(const PageContext& context, const NewsSection& section, int position) {
-  const std::vector<int> stories = SelectStories(context.seed, 2, section);
-  if (position < 1 || position > static_cast<int>(stories.size())) return ServicePage{};
-  const int story = stories[position - 1];
-  const TopicCorpus& corpus = GetTopicCorpus(section.topic);
+  const NewsReport report = context.content.ListNews(section, context.unixSeconds);
+  const std::span<const NewsItem> shown = ShownHeadlines(report);
+  if (position < 1 || position > static_cast<int>(shown.size())) return ServicePage{};
+  const NewsItem& headline = shown[position - 1];
   // The story follows its paragraph's opening tag and a line break, and ends with the
   // service's closing sentence.
-  return WmlPage("<card id=\"story\" title=\"" + std::string(section.title) + "\">\r\n<p align=\"center\"><b>" +
-                 corpus.stories[story].headline + "</b></p>\r\n<p align=\"left\">\r\n" +
-                 ComposeStory(context.seed, section.topic, story) + " " + std::string(context.storyEndSentence) +
-                 "</p>\r\n<p><a href=\"/guests/wap/wap/" + std::string(section.name) +
-                 "\">Back</a></p>\r\n</card>\r\n");
+  return StoryPage("<card id=\"story\" title=\"" + std::string(section.title) + "\">\r\n<p align=\"center\"><b>" +
+                       headline.title + "</b></p>\r\n<p align=\"left\">\r\n",
+                   headline,
+                   " " + std::string(context.storyEndSentence) + "</p>\r\n<p><a href=\"/guests/wap/wap/" +
+                       std::string(section.name) + "\">Back</a></p>\r\n</card>\r\n");
 }

@@ -7,23 +7,6 @@
 
 namespace {
 
-struct Span {
-  std::size_t begin;  // just after the begin marker
-  std::size_t end;    // start of the end marker
-};
-
-// Every text between a begin marker and the next end marker, walked as the ticker walks.
-std::vector<Span> FindItems(const std::string& page, const std::string& begin, const std::string& end) {
-  std::vector<Span> items;
-  for (auto at = page.find(begin); at != std::string::npos;) {
-    const auto close = page.find(end, at + begin.size());
-    if (close == std::string::npos) break;
-    items.push_back({at + begin.size(), close});
-    at = page.find(begin, close + end.size());
-  }
-  return items;
-}
-
 std::string CleanEntities(std::string text) {
   for (const auto& [entity, plain] : {std::pair{"&apos;", "'"}, std::pair{"&#225;", "a"}})
     for (auto at = text.find(entity); at != std::string::npos; at = text.find(entity, at)) text.replace(at, 6, plain);
@@ -79,22 +62,6 @@ std::string StoryLink(const Category& category, const std::string& page, const s
   return "/wmlabc/abcnewsdigest?" + query + "&" + page.substr(index, amp - index) + "&carrier=generic&browser=null";
 }
 
-// The story as the ticker cuts it from a story page; empty if a marker is missing.
-std::string CutStory(int service, const std::string& page, const std::string& endSentence) {
-  if (service == 2) {
-    const auto paragraph = page.find("<p align=\"left\">");
-    if (paragraph == std::string::npos) return {};
-    const auto end = page.find(endSentence, paragraph);
-    if (end == std::string::npos || end < paragraph + 18) return {};
-    return page.substr(paragraph + 18, end - paragraph - 18);
-  }
-  const auto begin = page.find("<br/><br/>");
-  if (begin == std::string::npos) return {};
-  const auto end = page.find("<br/>", begin + 10);
-  if (end == std::string::npos) return {};
-  return page.substr(begin + 10, end - begin - 10);
-}
-
 TEST(ServiceNewsPages, EveryCategoryOfBothServicesLeadsToItsStories) {
   RunningServices services;
   std::size_t longestStory = 0;
@@ -103,8 +70,7 @@ TEST(ServiceNewsPages, EveryCategoryOfBothServicesLeadsToItsStories) {
     const std::string page = services.Page(category.address);
     EXPECT_LT(page.size(), 10240u);
     EXPECT_TRUE(IsPlainText(page));
-    const std::vector<Span> items = category.service == 1 ? FindItems(page, "browser=null\">", "</a><br/>")
-                                                          : FindItems(page, "title=\"OK\">", "</option>");
+    const std::vector<Span> items = FindHeadlines(page, category.service);
     ASSERT_GE(items.size(), 8u);
     ASSERT_LE(items.size(), 12u);
     std::vector<std::string> headlines;

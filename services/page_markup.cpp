@@ -2,6 +2,10 @@
 
 #include <cstdio>
 
+namespace {
+constexpr std::string_view ELLIPSIS = " ...";
+}  // namespace
+
 const char* const WML_PROLOG =
     "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\r\n"
     "<!DOCTYPE wml PUBLIC \"-//WAPFORUM//DTD WML 1.1//EN\" "
@@ -39,4 +43,13 @@ std::string EscapeMarkup(std::string_view text) {
     }
   }
   return escaped;
+}
+
+std::string ShortenText(const std::string& text, std::size_t limit) {
+  if (text.size() <= limit) return text;
+  if (limit <= ELLIPSIS.size()) return text.substr(0, limit);
+  const std::size_t room = limit - ELLIPSIS.size();
+  std::size_t cut = text.rfind(' ', room);
+  if (cut == std::string::npos || cut == 0) cut = room;
+  return text.substr(0, cut) + std::string(ELLIPSIS);
 }

@@ -158,7 +158,7 @@ TEST(ServiceFaults, EachKindHasItsEffectOnTheWire) {
     Fault fault;
     std::string error;
     ASSERT_TRUE(ParseFaultSpec(c.spec, fault, error));
-    SetFault(services.server.faults, fault);
+    SetFault(services.server.Faults(), fault);
     c.check(Observe(services.port, c.target), page);
     // Other services are untouched, and the server keeps serving after the fault.
     EXPECT_EQ(Observe(services.port, "/wmlabc/abcnewsheadlines?cat=us").status, 200);
@@ -166,22 +166,23 @@ TEST(ServiceFaults, EachKindHasItsEffectOnTheWire) {
 }
 
 TEST(ServiceFaults, AHungResponseLastsUntilTheServerStops) {
-  RunningServices services;
+  auto server = std::make_unique<PageServer>(ServiceOptions{}, 0);
+  const int port = server->Port();
   const std::string target = "/custom/ftmarkets-com/wml/quote.asp?symb=US:IBM";
-  const std::string page = services.Page(target);
+  const std::string page = Observe(port, target).body;
   Fault fault;
   std::string error;
   ASSERT_TRUE(ParseFaultSpec("hang=40@/custom/", fault, error));
-  SetFault(services.server.faults, fault);
-  const Exchange hung = Observe(services.port, target, 1);
+  SetFault(server->Faults(), fault);
+  const Exchange hung = Observe(port, target, 1);
   EXPECT_FALSE(hung.completed);
   EXPECT_GE(hung.seconds, 1.0);
   EXPECT_EQ(hung.body, page.substr(0, 40));
-  // A second hung request is still waiting when the server is stopped, and then ends.
+  // A second hung request is still waiting when the server is destroyed, and then ends.
   Exchange waiting;
-  std::thread client([&] { waiting = Observe(services.port, target, 60); });
+  std::thread client([&] { waiting = Observe(port, target, 60); });
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  StopServices(services.server);
+  server.reset();
   client.join();
   EXPECT_FALSE(waiting.completed);
   EXPECT_EQ(waiting.body, page.substr(0, 40));

@@ -1,15 +1,18 @@
-// The pages of the four services the ticker reads, built from the clock, the seed and the
-// invented news corpus. Every page carries the fixed markers the ticker searches for.
+// The pages of the four services the ticker reads, built from whatever content the source
+// holds. Every page with content carries the fixed markers the ticker searches for; a page
+// for which nothing is known answers 200 without them, which the ticker takes as "no value
+// yet" and asks again.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
-#include "news_corpus.h"
+#include "content_source.h"
 
 struct PageContext {
-  std::uint64_t seed;
+  ContentSource& content;
   std::int64_t unixSeconds;
   std::string_view storyEndSentence;  // closes every story page of news service 2
 };
@@ -23,25 +26,22 @@ struct ServicePage {
 constexpr const char* WML_TYPE = "text/vnd.wap.wml; charset=iso-8859-1";
 constexpr const char* HTML_TYPE = "text/html; charset=windows-1252";
 
+// The ticker's limits on what it takes from a page: a category's display text of header,
+// labels and headlines, and the first bytes of a story page.
+constexpr std::size_t DISPLAY_TEXT_LIMIT = 1023;
+constexpr std::size_t STORY_PAGE_LIMIT = 4096;
+
 // Quote page for a symbol: "Last: <price>" and "Chg: <change>" with two decimals.
 ServicePage BuildQuotePage(const PageContext& context, std::string_view symbol);
 // Weather page for a ZIP code: "Temp:<br>" and the temperature in degrees Fahrenheit.
 ServicePage BuildWeatherPage(const PageContext& context, std::string_view zip);
 
-// A news category of one service: the name under which it is requested and its topic.
-struct NewsSection {
-  std::string_view name;  // news service 1: the "cat" value; news service 2: the path's last part
-  NewsTopic topic;
-  std::string_view title;
-};
+// How many of the headlines, from the first, the ticker's display text holds whole.
+std::size_t CountShownHeadlines(const std::vector<NewsItem>& headlines);
 
-// The sections of each service, or null for an unknown name.
-const NewsSection* FindService1Section(std::string_view cat);
-const NewsSection* FindService2Section(std::string_view name);
-
-// News service 1: headlines as links carrying "index=<story id>", and the story digest of one id.
+// News service 1: headlines as links carrying "index=<id>", and the story digest of one id.
 ServicePage BuildService1Headlines(const PageContext& context, const NewsSection& section);
-ServicePage BuildService1Digest(const PageContext& context, const NewsSection& section, int storyId);
+ServicePage BuildService1Digest(const PageContext& context, const NewsSection& section, int id);
 // News service 2: headlines as selection list entries, and the story of the n-th entry (from 1).
 ServicePage BuildService2Headlines(const PageContext& context, const NewsSection& section);
 ServicePage BuildService2Story(const PageContext& context, const NewsSection& section, int position);

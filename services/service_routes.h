@@ -3,6 +3,7 @@
 
 #include <httplib.h>
 
+#include "news_section.h"
 #include "service_pages.h"
 
 ServicePage AnswerRequest(const PageContext& context, const httplib::Request& request);

@@ -1,0 +1,16 @@
+// A news category's headlines from the items of its feeds: newest first (items without a time
+// after those with one, in their feeds' order), each item once (a guid, id or link seen
+// before drops it), as many as the ticker shows, all texts made into page text.
+#pragma once
+
+#include <vector>
+
+#include "content_model.h"
+#include "feed_reader.h"
+
+constexpr std::size_t TITLE_LIMIT = 200;  // bytes of page text; a longer title is shortened
+// Characters of a story's HTML that are made into text; a story page holds less text than a
+// quarter of it.
+constexpr qsizetype STORY_HTML_LIMIT = 16 * 1024;
+
+std::vector<NewsItem> MergeFeeds(const std::vector<const std::vector<FeedItem>*>& feeds);
