@@ -8,7 +8,7 @@
 #include "coredll/module.h"
 #include "coredll/windows.h"
 #include "item_registry.h"
-#include "today/today.h"
+#include "todaycontract/today_contract.h"
 
 struct TodayItem {
   ItemEntry entry;

@@ -27,7 +27,7 @@
 #include "resources/resource_table.h"
 #include "ticker/ticker_painting.h"
 #include "ticker/ticker_state.h"
-#include "today/today.h"
+#include "todaycontract/today_contract.h"
 
 namespace {
 
