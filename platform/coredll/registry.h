@@ -1,7 +1,11 @@
 // The device registry, kept in one SQLite database (registry.db) under the device root.
 // Keys have parents; values keep their type and their exact bytes. A missing or unreadable
 // database behaves as a registry without keys; a corrupt one is moved aside and a new one
-// started; every write is one transaction, so a save never leaves a half-written file.
+// started. Every write is atomic. Opening a key below another open key (rather than below
+// a root) holds the process's writes from then on: every reader in the process sees them at
+// once, and they reach the database together, all or none, when the outer key (the one
+// opened below a root) is closed, or when the process ends. So a save that opens its keys
+// below one key it holds open is never half done.
 #pragma once
 
 #include <functional>
@@ -57,6 +61,8 @@ LONG RegEnumKeyExW(HKEY key, DWORD index, WCHAR* name, DWORD* nameLength, DWORD*
                    DWORD* classLength, void* lastWriteTime);
 LONG RegEnumValueW(HKEY key, DWORD index, WCHAR* name, DWORD* nameLength, DWORD* reserved, DWORD* type, BYTE* data,
                    DWORD* dataSize);
+// Closing the outer key of held writes makes them durable; ERROR_ACCESS_DENIED when that
+// fails (they are then undone). The handle is closed either way.
 LONG RegCloseKey(HKEY key);
 
 // Runs writes (a function making Reg* calls) as one transaction: every change it made is

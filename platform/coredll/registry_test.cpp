@@ -6,6 +6,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <sqlite3.h>
+
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -319,6 +322,56 @@ TEST_F(RegistryTest, TransactionKeepsAllOrNothing) {
   DWORD size = 0;
   EXPECT_EQ(RegQueryValueExW(key, u"two", nullptr, nullptr, nullptr, &size), ERROR_SUCCESS);
   RegCloseKey(key);
+}
+
+// Whether a value of that name has reached the database file, as another process would read it.
+bool StoredInFile(const QString& database, const std::string& name) {
+  sqlite3* db = nullptr;
+  bool found = false;
+  if (sqlite3_open_v2(database.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* select = nullptr;
+    sqlite3_prepare_v2(db, "SELECT 1 FROM vals WHERE name = ?", -1, &select, nullptr);
+    sqlite3_bind_text(select, 1, name.c_str(), -1, SQLITE_TRANSIENT);
+    found = sqlite3_step(select) == SQLITE_ROW;
+    sqlite3_finalize(select);
+  }
+  sqlite3_close(db);
+  return found;
+}
+
+TEST_F(RegistryTest, WritesBelowAnOpenKeyReachTheFileTogetherWhenThatKeyCloses) {
+  HKEY outer = Create(u"Software\\Held");
+  HKEY inner = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(outer, u"Inner", 0, nullptr, 0, 0, nullptr, &inner, nullptr), ERROR_SUCCESS);
+  SetDword(inner, u"one", 1);
+  EXPECT_EQ(RegCloseKey(inner), ERROR_SUCCESS);
+  SetDword(outer, u"two", 2);
+  DWORD size = 0;
+  EXPECT_EQ(RegQueryValueExW(outer, u"two", nullptr, nullptr, nullptr, &size), ERROR_SUCCESS);
+  EXPECT_FALSE(StoredInFile(DatabasePath(), "one"));
+  EXPECT_FALSE(StoredInFile(DatabasePath(), "two"));
+
+  EXPECT_EQ(RegCloseKey(outer), ERROR_SUCCESS);
+  EXPECT_TRUE(StoredInFile(DatabasePath(), "one"));
+  EXPECT_TRUE(StoredInFile(DatabasePath(), "two"));
+}
+
+TEST_F(RegistryTest, HeldWritesOfAKeyLeftOpenAreKeptWhenTheProcessEnds) {
+  // The child runs this test again up to the statement, so the folder travels in the environment.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  setenv("REGISTRY_TEST_EXIT_ROOT", root_.path().toUtf8().constData(), 0);
+  EXPECT_EXIT(
+      {
+        SetDeviceRoot(std::getenv("REGISTRY_TEST_EXIT_ROOT"));
+        HKEY inner = nullptr;
+        RegCreateKeyExW(Create(u"Software\\LeftOpen"), u"Inner", 0, nullptr, 0, 0, nullptr, &inner, nullptr);
+        SetDword(inner, u"kept", 7);
+        root_.remove();  // the child's own folder
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+  unsetenv("REGISTRY_TEST_EXIT_ROOT");
+  EXPECT_TRUE(StoredInFile(DatabasePath(), "kept"));
 }
 
 }  // namespace
