@@ -12,6 +12,7 @@
 #include "coredll/device_root.h"
 #include "coredll/registry.h"
 #include "coredll/strings.h"
+#include "testing/registry_file.h"
 #include "ticker/ticker_state.h"
 
 namespace {
@@ -236,6 +237,14 @@ TEST_F(SettingsStoreTest, SaveThenLoadReproducesEveryFieldWithExactTypesAndSizes
   EXPECT_EQ(loaded->newsCursor, World);
   EXPECT_EQ(loaded->newsSource, 2);
   EXPECT_EQ(loaded->customColors[0], 0u);
+}
+
+TEST_F(SettingsStoreTest, SaveReachesTheRegistryFileWholeWhenItReturns) {
+  auto state = std::make_unique<TickerState>();
+  SaveSettings(*state);
+  const std::string database = (root_ / "registry.db").string();
+  for (const char* name : {"World", "Sports", "Symbol[00]", "Symbol[19]", "Update Interval", "Weather", "Font Color"})
+    EXPECT_TRUE(IsValueInRegistryFile(database, name)) << name;
 }
 
 TEST_F(SettingsStoreTest, WithoutColourChooserTheColourIsYellowAndLoadAndSaveStillWork) {

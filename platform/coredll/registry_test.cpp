@@ -6,13 +6,12 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <sqlite3.h>
-
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "coredll/device_root.h"
+#include "testing/registry_file.h"
 
 namespace {
 
@@ -324,21 +323,6 @@ TEST_F(RegistryTest, TransactionKeepsAllOrNothing) {
   RegCloseKey(key);
 }
 
-// Whether a value of that name has reached the database file, as another process would read it.
-bool StoredInFile(const QString& database, const std::string& name) {
-  sqlite3* db = nullptr;
-  bool found = false;
-  if (sqlite3_open_v2(database.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-    sqlite3_stmt* select = nullptr;
-    sqlite3_prepare_v2(db, "SELECT 1 FROM vals WHERE name = ?", -1, &select, nullptr);
-    sqlite3_bind_text(select, 1, name.c_str(), -1, SQLITE_TRANSIENT);
-    found = sqlite3_step(select) == SQLITE_ROW;
-    sqlite3_finalize(select);
-  }
-  sqlite3_close(db);
-  return found;
-}
-
 TEST_F(RegistryTest, WritesBelowAnOpenKeyReachTheFileTogetherWhenThatKeyCloses) {
   HKEY outer = Create(u"Software\\Held");
   HKEY inner = nullptr;
@@ -348,12 +332,12 @@ TEST_F(RegistryTest, WritesBelowAnOpenKeyReachTheFileTogetherWhenThatKeyCloses) 
   SetDword(outer, u"two", 2);
   DWORD size = 0;
   EXPECT_EQ(RegQueryValueExW(outer, u"two", nullptr, nullptr, nullptr, &size), ERROR_SUCCESS);
-  EXPECT_FALSE(StoredInFile(DatabasePath(), "one"));
-  EXPECT_FALSE(StoredInFile(DatabasePath(), "two"));
+  EXPECT_FALSE(IsValueInRegistryFile(DatabasePath().toStdString(), "one"));
+  EXPECT_FALSE(IsValueInRegistryFile(DatabasePath().toStdString(), "two"));
 
   EXPECT_EQ(RegCloseKey(outer), ERROR_SUCCESS);
-  EXPECT_TRUE(StoredInFile(DatabasePath(), "one"));
-  EXPECT_TRUE(StoredInFile(DatabasePath(), "two"));
+  EXPECT_TRUE(IsValueInRegistryFile(DatabasePath().toStdString(), "one"));
+  EXPECT_TRUE(IsValueInRegistryFile(DatabasePath().toStdString(), "two"));
 }
 
 TEST_F(RegistryTest, HeldWritesOfAKeyLeftOpenAreKeptWhenTheProcessEnds) {
@@ -371,7 +355,7 @@ TEST_F(RegistryTest, HeldWritesOfAKeyLeftOpenAreKeptWhenTheProcessEnds) {
       },
       ::testing::ExitedWithCode(0), "");
   unsetenv("REGISTRY_TEST_EXIT_ROOT");
-  EXPECT_TRUE(StoredInFile(DatabasePath(), "kept"));
+  EXPECT_TRUE(IsValueInRegistryFile(DatabasePath().toStdString(), "kept"));
 }
 
 }  // namespace
