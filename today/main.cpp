@@ -18,9 +18,8 @@
 #include <cstdlib>
 #include <utility>
 
-#include "coredll/device_root.h"
+#include "coredll/host.h"
 #include "coredll/text_drawing.h"
-#include "coredll/window_widget.h"
 #include "device_programs.h"
 #include "frame_stats.h"
 #include "item_registry.h"

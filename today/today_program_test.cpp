@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <string>
 
-#include "coredll/device_root.h"
+#include "coredll/host.h"
 #include "coredll/registry.h"
 #include "service_server.h"
 

@@ -8,9 +8,9 @@
 
 #include "coredll/dialogs.h"
 #include "coredll/gdi.h"
+#include "coredll/host.h"
 #include "coredll/text_drawing.h"
 #include "coredll/timers.h"
-#include "coredll/window_widget.h"
 
 TodayScreen todayScreen;
 

@@ -15,11 +15,9 @@
 #include <vector>
 
 #include "coredll/debug_output.h"
-#include "coredll/device_root.h"
-#include "coredll/message_loop.h"
+#include "coredll/host.h"
 #include "coredll/module.h"
 #include "coredll/shell.h"
-#include "coredll/window_widget.h"
 #include "coredll/windows.h"
 #include "host/host_variables.h"
 #include "host/item_library.h"

@@ -8,8 +8,8 @@
 
 #include "coredll/dialogs.h"
 #include "coredll/gdi.h"
+#include "coredll/host.h"
 #include "coredll/icons.h"
-#include "coredll/message_loop.h"
 #include "coredll/timers.h"
 #include "host/host_variables.h"
 #include "host/item_window.h"

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "coredll/gdi.h"
+#include "coredll/host.h"
 #include "coredll/icons.h"
 #include "coredll/module.h"
 #include "resources/resource_table.h"

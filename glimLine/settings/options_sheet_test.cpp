@@ -11,9 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "coredll/device_root.h"
 #include "coredll/dialogs.h"
-#include "coredll/message_loop.h"
+#include "coredll/host.h"
 #include "coredll/timers.h"
 #include "host/host_variables.h"
 #include "resources/icon_pixels_test_support.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "coredll/device_root.h"
+#include "coredll/host.h"
 #include "coredll/registry.h"
 #include "coredll/strings.h"
 #include "testing/registry_file.h"

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "coredll/message_loop.h"
+#include "coredll/host.h"
 #include "feeds/feed_requests.h"
 #include "feeds/service_settings.h"
 #include "service_server.h"

@@ -10,6 +10,7 @@
 #include <new>
 #include <string>
 
+#include "coredll/host.h"
 #include "coredll/strings.h"
 #include "coredll/system_info.h"
 #include "ticker/compose_line.h"

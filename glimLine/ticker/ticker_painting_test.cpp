@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "coredll/gdi.h"
-#include "coredll/message_loop.h"
+#include "coredll/host.h"
 #include "coredll/strings.h"
 #include "coredll/system_info.h"
 #include "coredll/windows.h"

@@ -11,8 +11,7 @@
 
 #include "coredll/dialogs.h"
 #include "coredll/gdi.h"
-#include "coredll/input.h"
-#include "coredll/message_loop.h"
+#include "coredll/host.h"
 #include "coredll/strings.h"
 #include "coredll/text_drawing.h"
 #include "coredll/timers.h"

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "coredll/message_loop.h"
+#include "coredll/host.h"
 #include "coredll/strings.h"
 #include "feeds/entities.h"
 #include "feeds/feed_requests.h"

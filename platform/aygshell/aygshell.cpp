@@ -1,11 +1,11 @@
-#include "aygshell.h"
+#include "aygshell/aygshell.h"
 
 #include <QEvent>
 #include <QPushButton>
 #include <QWidget>
 
 #include "coredll/dialogs.h"
-#include "coredll/window_widget.h"
+#include "coredll/host.h"
 
 namespace {
 

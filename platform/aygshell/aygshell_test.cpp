@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "coredll/dialogs.h"
-#include "coredll/window_widget.h"
+#include "coredll/host.h"
 
 namespace {
 

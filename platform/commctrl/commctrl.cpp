@@ -1,6 +1,6 @@
 // The sheet is a pop-up over its parent's top-level window: a top bar with the title and
 // the Done button, the page area, and the tabs along the bottom edge as on the handheld.
-#include "commctrl.h"
+#include "commctrl/commctrl.h"
 
 #include <QEventLoop>
 #include <QLabel>
@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "coredll/gdi.h"
+#include "coredll/host.h"
 #include "coredll/resources.h"
-#include "coredll/window_widget.h"
 
 struct PropertySheetPage__ {
   PROPSHEETPAGEW description;

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "coredll/window_widget.h"
+#include "coredll/host.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "commdlg.h"
+#include "commdlg/commdlg.h"
 
 #include <QColorDialog>
 #include <QWidget>
 
-#include "coredll/window_widget.h"
+#include "coredll/host.h"
 #include "coredll/windows.h"
 
 namespace {

@@ -1,10 +1,12 @@
-#include "codepage.h"
+#include "coredll/codepage.h"
 
 #include <QString>
 #include <QStringView>
 
 #include <array>
 #include <cstring>
+
+#include "coredll/host.h"
 
 namespace {
 

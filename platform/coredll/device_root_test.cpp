@@ -1,4 +1,4 @@
-#include "coredll/device_root.h"
+#include "coredll/host.h"
 
 #include <gtest/gtest.h>
 

@@ -13,9 +13,9 @@
 
 #include <algorithm>
 
-#include "dialogs.h"
-#include "gdi.h"
-#include "window_widget.h"
+#include "coredll/dialogs.h"
+#include "coredll/gdi.h"
+#include "coredll/host.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "dialogs.h"
+#include "coredll/dialogs.h"
 
 #include <QEventLoop>
 #include <QFont>
@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "coredll/gdi.h"
+#include "coredll/host.h"
+#include "coredll/resources.h"
+#include "coredll/text_drawing.h"
 #include "dialog_controls.h"
-#include "gdi.h"
-#include "resources.h"
-#include "text_drawing.h"
-#include "window_widget.h"
 
 namespace {
 

@@ -16,10 +16,9 @@
 #include <vector>
 
 #include "coredll/gdi.h"
-#include "coredll/message_loop.h"
+#include "coredll/host.h"
 #include "coredll/text_drawing.h"
 #include "coredll/timers.h"
-#include "coredll/window_widget.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "gdi.h"
+#include "coredll/gdi.h"
 
 #include <algorithm>
 #include <cstring>

@@ -7,8 +7,7 @@
 
 #include <random>
 
-#include "coredll/message_loop.h"
-#include "coredll/window_widget.h"
+#include "coredll/host.h"
 #include "coredll/windows.h"
 
 namespace {

@@ -6,6 +6,7 @@
 #include <QImage>
 
 #include "coredll/gdi.h"
+#include "coredll/host.h"
 #include "coredll/module.h"
 
 namespace {

@@ -12,6 +12,8 @@
 #include <memory>
 #include <vector>
 
+#include "coredll/host.h"
+
 struct HINSTANCE__ {
   const DeviceModuleDefinition* definition;
   void* library;  // dlopen handle; null for a statically registered module

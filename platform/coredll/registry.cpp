@@ -9,6 +9,7 @@
 #include <string_view>
 #include <unordered_set>
 
+#include "coredll/host.h"
 #include "registry_store.h"
 
 // An open key: its id, the database file it belongs to, and the group of keys it was opened

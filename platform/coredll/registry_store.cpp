@@ -14,7 +14,7 @@
 #include <ctime>
 #include <filesystem>
 
-#include "coredll/device_root.h"
+#include "coredll/host.h"
 #include "sqlite_statement.h"
 
 namespace {

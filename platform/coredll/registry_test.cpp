@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "coredll/device_root.h"
+#include "coredll/host.h"
 #include "testing/registry_file.h"
 
 namespace {

@@ -9,8 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "coredll/device_root.h"
-#include "coredll/message_loop.h"
+#include "coredll/host.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "strings.h"
+#include "coredll/strings.h"
 
 #include <QChar>
 
@@ -11,7 +11,8 @@
 
 #include <locale.h>
 
-#include "codepage.h"
+#include "coredll/codepage.h"
+#include "coredll/host.h"
 
 std::size_t wcslen(const WCHAR* text) {
   const WCHAR* end = text;

@@ -1,4 +1,4 @@
-#include "system_info.h"
+#include "coredll/system_info.h"
 
 #include <charconv>
 #include <cstdio>
@@ -9,6 +9,8 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
+
+#include "coredll/host.h"
 
 namespace {
 

@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "coredll/host.h"
+
 namespace {
 
 using FixtureFiles = std::vector<std::pair<const char*, const char*>>;

@@ -1,10 +1,11 @@
-#include "text_drawing.h"
+#include "coredll/text_drawing.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
 
 #include <algorithm>
 
+#include "coredll/host.h"
 #include "gdi_record.h"
 
 namespace {

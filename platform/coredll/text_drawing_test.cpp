@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "coredll/gdi.h"
+#include "coredll/host.h"
 
 namespace {
 

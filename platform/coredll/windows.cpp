@@ -1,4 +1,4 @@
-#include "windows.h"
+#include "coredll/windows.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -12,9 +12,9 @@
 #include <map>
 #include <unordered_set>
 
-#include "gdi.h"
+#include "coredll/gdi.h"
+#include "coredll/host.h"
 #include "window_record.h"
-#include "window_widget.h"
 
 namespace {
 

@@ -10,10 +10,8 @@
 #include <vector>
 
 #include "coredll/gdi.h"
-#include "coredll/input.h"
-#include "coredll/message_loop.h"
+#include "coredll/host.h"
 #include "coredll/timers.h"
-#include "coredll/window_widget.h"
 
 namespace {
 

@@ -15,14 +15,12 @@
 #include <functional>
 #include <string>
 
-#include "coredll/device_root.h"
 #include "coredll/dialogs.h"
 #include "coredll/gdi.h"
-#include "coredll/message_loop.h"
+#include "coredll/host.h"
 #include "coredll/module.h"
 #include "coredll/strings.h"
 #include "coredll/timers.h"
-#include "coredll/window_widget.h"
 #include "coredll/windows.h"
 #include "feeds/feed_requests.h"
 #include "feeds/headline_extraction.h"

@@ -11,7 +11,7 @@
 
 #include <QString>
 
-#include "coredll/device_root.h"
+#include "coredll/host.h"
 #include "reg/reg_text.h"
 
 namespace {

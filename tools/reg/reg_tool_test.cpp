@@ -10,7 +10,7 @@
 #include <memory>
 #include <sstream>
 
-#include "coredll/device_root.h"
+#include "coredll/host.h"
 #include "coredll/registry.h"
 
 namespace {

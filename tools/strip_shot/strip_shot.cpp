@@ -9,9 +9,9 @@
 #include <cstdio>
 
 #include "coredll/gdi.h"
+#include "coredll/host.h"
 #include "coredll/module.h"
 #include "coredll/system_info.h"
-#include "coredll/window_widget.h"
 #include "coredll/windows.h"
 #include "host/host_variables.h"
 #include "host/load_item_icons.h"
