@@ -22,10 +22,10 @@ struct SHINITDLGINFO {
 // owner's top-level window (the screen without an owner); SHIDIF_DONEBUTTON shows the
 // Done button. A child dialog (a property sheet page) is sized and closed by its
 // container, so only the mask is checked for it. There is no input panel to lower.
-BOOL SHInitDialog(SHINITDLGINFO* info);
+DEVICE_API BOOL SHInitDialog(SHINITDLGINFO* info);
 
 constexpr DWORD SHDB_SHOW = 0x0001;
 constexpr DWORD SHDB_HIDE = 0x0002;
 
 // Shows or hides the OK button in the dialog's title bar.
-BOOL SHDoneButton(HWND dialog, DWORD state);
+DEVICE_API BOOL SHDoneButton(HWND dialog, DWORD state);

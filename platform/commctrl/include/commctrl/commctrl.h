@@ -83,9 +83,9 @@ struct PROPSHEETHEADERW {
 };
 
 // Copies the page description; null for a wrong dwSize.
-HPROPSHEETPAGE CreatePropertySheetPageW(const PROPSHEETPAGEW* page);
+DEVICE_API HPROPSHEETPAGE CreatePropertySheetPageW(const PROPSHEETPAGEW* page);
 // Frees a page description; its callback (PSP_USECALLBACK) receives PSPCB_RELEASE.
-BOOL DestroyPropertySheetPage(HPROPSHEETPAGE page);
+DEVICE_API BOOL DestroyPropertySheetPage(HPROPSHEETPAGE page);
 // Runs the sheet modally over its parent (full screen with PSH_MAXIMIZE). The sheet
 // callback receives PSCB_GETVERSION, then PSCB_INITIALIZED and PSCB_GETTITLE once the
 // window exists; each page's callback receives PSPCB_CREATE just before the page is made
@@ -93,4 +93,4 @@ BOOL DestroyPropertySheetPage(HPROPSHEETPAGE page);
 // their tab is first opened. Done destroys every page that was made (each gets
 // WM_DESTROY), releases the page descriptions and answers 1. Answers -1, touching no page,
 // for a wrong dwSize, no pages or a start page out of range.
-int PropertySheetW(const PROPSHEETHEADERW* header);
+DEVICE_API int PropertySheetW(const PROPSHEETHEADERW* header);

@@ -29,4 +29,4 @@ struct CHOOSECOLORW {
 // lpCustColors. On confirmation writes the chosen colour into rgbResult and the custom
 // colours back, and answers TRUE; on cancel changes nothing and answers FALSE. FALSE too
 // for a record whose lStructSize is neither CHOOSECOLOR_RECORD_SIZE nor its size here.
-BOOL ChooseColor(CHOOSECOLORW* chooser);
+DEVICE_API BOOL ChooseColor(CHOOSECOLORW* chooser);

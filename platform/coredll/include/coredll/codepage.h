@@ -12,8 +12,9 @@ constexpr UINT CP_UTF8 = 65001;
 // buffer is too small (nothing is written then). Flags are accepted and ignored; an
 // unknown code page, a null text or a byteCount of 0 or below -1 answers 0.
 // Malformed UTF-8 becomes U+FFFD.
-int MultiByteToWideChar(UINT codePage, DWORD flags, const char* bytes, int byteCount, WCHAR* wide, int wideCount);
+DEVICE_API int MultiByteToWideChar(UINT codePage, DWORD flags, const char* bytes, int byteCount, WCHAR* wide,
+                                   int wideCount);
 // The reverse; characters the code page cannot hold become defaultChar (or '?') and set
 // *usedDefaultChar. With CP_UTF8 both of these must be null, as on the device.
-int WideCharToMultiByte(UINT codePage, DWORD flags, const WCHAR* wide, int wideCount, char* bytes, int byteCount,
-                        const char* defaultChar, BOOL* usedDefaultChar);
+DEVICE_API int WideCharToMultiByte(UINT codePage, DWORD flags, const WCHAR* wide, int wideCount, char* bytes,
+                                   int byteCount, const char* defaultChar, BOOL* usedDefaultChar);

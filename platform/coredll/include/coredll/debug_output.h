@@ -3,4 +3,4 @@
 
 #include "coredll/types.h"
 
-void OutputDebugStringW(const WCHAR* text);
+DEVICE_API void OutputDebugStringW(const WCHAR* text);

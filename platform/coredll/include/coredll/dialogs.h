@@ -134,23 +134,23 @@ constexpr int DWL_USER = 8;
 // top-level window is disabled meanwhile, but its timers and paints go on. The dialog is
 // destroyed (WM_DESTROY) when the loop ends. Answers EndDialog's result; -1 when the
 // dialog cannot be created; IDCANCEL for a dialog destroyed without EndDialog.
-int DialogBoxIndirectParamW(HINSTANCE instance, const DLGTEMPLATE* dialogTemplate, HWND owner, DLGPROC procedure,
-                            LPARAM param);
+DEVICE_API int DialogBoxIndirectParamW(HINSTANCE instance, const DLGTEMPLATE* dialogTemplate, HWND owner,
+                                       DLGPROC procedure, LPARAM param);
 // The same with template number name from instance's dialog resources.
-int DialogBoxParamW(HINSTANCE instance, LPCWSTR name, HWND owner, DLGPROC procedure, LPARAM param);
+DEVICE_API int DialogBoxParamW(HINSTANCE instance, LPCWSTR name, HWND owner, DLGPROC procedure, LPARAM param);
 // A modeless dialog: a child of parent when the template's style has WS_CHILD, else a
 // pop-up owned by it; shown only if its style has WS_VISIBLE. Null on failure.
-HWND CreateDialogIndirectParamW(HINSTANCE instance, const DLGTEMPLATE* dialogTemplate, HWND parent, DLGPROC procedure,
-                                LPARAM param);
+DEVICE_API HWND CreateDialogIndirectParamW(HINSTANCE instance, const DLGTEMPLATE* dialogTemplate, HWND parent,
+                                           DLGPROC procedure, LPARAM param);
 // Ends a modal dialog: hides it and leaves its loop, which then answers result.
-BOOL EndDialog(HWND dialog, int result);
+DEVICE_API BOOL EndDialog(HWND dialog, int result);
 // Defaults of the dialog manager: WM_CLOSE sends WM_COMMAND IDCANCEL; the rest as
 // DefWindowProcW (the dialog's background is white).
-LRESULT DefDlgProcW(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+DEVICE_API LRESULT DefDlgProcW(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
-LRESULT SendDlgItemMessageW(HWND dialog, int id, UINT message, WPARAM wParam, LPARAM lParam);
+DEVICE_API LRESULT SendDlgItemMessageW(HWND dialog, int id, UINT message, WPARAM wParam, LPARAM lParam);
 // Turns a rectangle in dialog units into pixels with the dialog's font.
-BOOL MapDialogRect(HWND dialog, RECT* rect);
+DEVICE_API BOOL MapDialogRect(HWND dialog, RECT* rect);
 
 // A readable description of a template, turned into the binary form at compile time.
 struct DialogHeader {

@@ -48,30 +48,30 @@ struct BITMAP {
 
 // Surfaces. GetDC(null) gives a surface for measuring and for making compatible surfaces;
 // drawing on it has no effect. A memory surface starts with a 1 x 1 bitmap selected.
-HDC GetDC(HWND window);
-int ReleaseDC(HWND window, HDC dc);
-HDC CreateCompatibleDC(HDC dc);
-BOOL DeleteDC(HDC dc);
+DEVICE_API HDC GetDC(HWND window);
+DEVICE_API int ReleaseDC(HWND window, HDC dc);
+DEVICE_API HDC CreateCompatibleDC(HDC dc);
+DEVICE_API BOOL DeleteDC(HDC dc);
 
 // Objects. Bitmaps are 32-bit colour, initially black, whatever the surface.
-HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height);
-HBRUSH CreateSolidBrush(COLORREF colour);
+DEVICE_API HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height);
+DEVICE_API HBRUSH CreateSolidBrush(COLORREF colour);
 // Stock objects are never deleted; DeleteObject answers TRUE for them and does nothing.
-HGDIOBJ GetStockObject(int index);
+DEVICE_API HGDIOBJ GetStockObject(int index);
 // Selects a bitmap, font or brush and answers the one it replaces (null on failure).
 // A bitmap can be selected into one memory surface at a time.
-HGDIOBJ SelectObject(HDC dc, HGDIOBJ object);
-HGDIOBJ GetCurrentObject(HDC dc, UINT kind);
+DEVICE_API HGDIOBJ SelectObject(HDC dc, HGDIOBJ object);
+DEVICE_API HGDIOBJ GetCurrentObject(HDC dc, UINT kind);
 // An object still selected into a surface is freed when it is no longer selected.
-BOOL DeleteObject(HGDIOBJ object);
+DEVICE_API BOOL DeleteObject(HGDIOBJ object);
 // Copies a font's LOGFONTW or a bitmap's BITMAP; answers the bytes copied, or the size
 // needed when buffer is null, or 0 for an unknown handle or a too small buffer.
-int GetObjectW(HGDIOBJ object, int size, LPVOID buffer);
-COLORREF GetSysColor(int index);
+DEVICE_API int GetObjectW(HGDIOBJ object, int size, LPVOID buffer);
+DEVICE_API COLORREF GetSysColor(int index);
 
 // Drawing. BitBlt clips to both surfaces; SRCCOPY copies the pixels exactly.
-int FillRect(HDC dc, const RECT* rect, HBRUSH brush);
-BOOL BitBlt(HDC destination, int x, int y, int width, int height, HDC source, int sourceX, int sourceY,
-            DWORD operation);
-COLORREF GetPixel(HDC dc, int x, int y);
-COLORREF SetPixel(HDC dc, int x, int y, COLORREF colour);
+DEVICE_API int FillRect(HDC dc, const RECT* rect, HBRUSH brush);
+DEVICE_API BOOL BitBlt(HDC destination, int x, int y, int width, int height, HDC source, int sourceX, int sourceY,
+                       DWORD operation);
+DEVICE_API COLORREF GetPixel(HDC dc, int x, int y);
+DEVICE_API COLORREF SetPixel(HDC dc, int x, int y, COLORREF colour);

@@ -18,14 +18,14 @@ constexpr UINT DI_NORMAL = 0x0003;  // the colours through the mask
 
 // Loads an icon (IMAGE_ICON) or bitmap (IMAGE_BITMAP) resource by name or number. An icon
 // is scaled to width x height when they are not 0 and differ from the image's size.
-HANDLE LoadImageW(HINSTANCE instance, LPCWSTR name, UINT type, int width, int height, UINT flags);
-HBITMAP LoadBitmapW(HINSTANCE instance, LPCWSTR name);
+DEVICE_API HANDLE LoadImageW(HINSTANCE instance, LPCWSTR name, UINT type, int width, int height, UINT flags);
+DEVICE_API HBITMAP LoadBitmapW(HINSTANCE instance, LPCWSTR name);
 // An icon from a resource's bytes (PNG); width and height as for LoadImageW.
-HICON CreateIconFromResourceEx(const BYTE* bytes, DWORD size, BOOL icon, DWORD version, int width, int height,
-                               UINT flags);
+DEVICE_API HICON CreateIconFromResourceEx(const BYTE* bytes, DWORD size, BOOL icon, DWORD version, int width,
+                                          int height, UINT flags);
 // Draws the icon at x, y; a width or height of 0 takes the icon's own. step and
 // flickerFreeBrush are accepted and not used.
-BOOL DrawIconEx(HDC dc, int x, int y, HICON icon, int width, int height, UINT step, HBRUSH flickerFreeBrush,
-                UINT flags);
-BOOL DrawIcon(HDC dc, int x, int y, HICON icon);
-BOOL DestroyIcon(HICON icon);
+DEVICE_API BOOL DrawIconEx(HDC dc, int x, int y, HICON icon, int width, int height, UINT step, HBRUSH flickerFreeBrush,
+                           UINT flags);
+DEVICE_API BOOL DrawIcon(HDC dc, int x, int y, HICON icon);
+DEVICE_API BOOL DestroyIcon(HICON icon);

@@ -46,13 +46,13 @@ struct DeviceModuleDefinition {
 // DLL_PROCESS_ATTACH. A module already loaded gets one more reference and the same handle;
 // its entry is not run again. Null when the file cannot be opened, has no module
 // definition, or its entry answers FALSE (the module is then closed again).
-HMODULE LoadLibraryW(LPCWSTR path);
+DEVICE_API HMODULE LoadLibraryW(LPCWSTR path);
 // Drops one reference; the last one runs the entry with DLL_PROCESS_DETACH and closes the
 // shared object. FALSE for a handle that is not a loaded module.
-BOOL FreeLibrary(HMODULE module);
+DEVICE_API BOOL FreeLibrary(HMODULE module);
 // The export with the given ordinal (MAKEINTRESOURCEW(ordinal)), or null. Exports have no
 // names: a lookup by name always answers null.
-FARPROC GetProcAddressW(HMODULE module, LPCWSTR ordinal);
+DEVICE_API FARPROC GetProcAddressW(HMODULE module, LPCWSTR ordinal);
 // The module's file path, cut to capacity - 1 characters and terminated; a null module
 // means the running program. Returns the number of characters copied, 0 on failure.
-DWORD GetModuleFileNameW(HMODULE module, LPWSTR buffer, DWORD capacity);
+DEVICE_API DWORD GetModuleFileNameW(HMODULE module, LPWSTR buffer, DWORD capacity);

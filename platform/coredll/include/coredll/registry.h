@@ -38,27 +38,29 @@ constexpr DWORD KEY_READ = 0x20019;
 constexpr DWORD KEY_WRITE = 0x20006;
 
 // Opens an existing key below an open key or a root; fails with ERROR_FILE_NOT_FOUND.
-LONG RegOpenKeyExW(HKEY key, const WCHAR* subKey, DWORD options, DWORD access, HKEY* result);
+DEVICE_API LONG RegOpenKeyExW(HKEY key, const WCHAR* subKey, DWORD options, DWORD access, HKEY* result);
 // Opens a key, creating it and its missing parents.
-LONG RegCreateKeyExW(HKEY key, const WCHAR* subKey, DWORD reserved, WCHAR* className, DWORD options, DWORD access,
-                     SECURITY_ATTRIBUTES* security, HKEY* result, DWORD* disposition);
+DEVICE_API LONG RegCreateKeyExW(HKEY key, const WCHAR* subKey, DWORD reserved, WCHAR* className, DWORD options,
+                                DWORD access, SECURITY_ATTRIBUTES* security, HKEY* result, DWORD* disposition);
 // Reads a value: its type and bytes. data may be null to learn the size. A value larger
 // than *dataSize gives ERROR_MORE_DATA with *dataSize set to the size needed and nothing
 // copied; a missing value ERROR_FILE_NOT_FOUND.
-LONG RegQueryValueExW(HKEY key, const WCHAR* valueName, DWORD* reserved, DWORD* type, BYTE* data, DWORD* dataSize);
+DEVICE_API LONG RegQueryValueExW(HKEY key, const WCHAR* valueName, DWORD* reserved, DWORD* type, BYTE* data,
+                                 DWORD* dataSize);
 // Writes a value with its type and exactly dataSize bytes.
-LONG RegSetValueExW(HKEY key, const WCHAR* valueName, DWORD reserved, DWORD type, const BYTE* data, DWORD dataSize);
-LONG RegDeleteValueW(HKEY key, const WCHAR* valueName);
+DEVICE_API LONG RegSetValueExW(HKEY key, const WCHAR* valueName, DWORD reserved, DWORD type, const BYTE* data,
+                               DWORD dataSize);
+DEVICE_API LONG RegDeleteValueW(HKEY key, const WCHAR* valueName);
 // Deletes a key with everything below it.
-LONG RegDeleteKeyW(HKEY key, const WCHAR* subKey);
+DEVICE_API LONG RegDeleteKeyW(HKEY key, const WCHAR* subKey);
 // Enumeration in name order (names compared case-insensitively). nameLength is in
 // characters: on input the buffer's capacity, terminator included; on success the name's
 // length without it; with ERROR_MORE_DATA the capacity needed. ERROR_NO_MORE_ITEMS past the
 // end. className (if given) receives an empty text; lastWriteTime is left untouched.
-LONG RegEnumKeyExW(HKEY key, DWORD index, WCHAR* name, DWORD* nameLength, DWORD* reserved, WCHAR* className,
-                   DWORD* classLength, void* lastWriteTime);
-LONG RegEnumValueW(HKEY key, DWORD index, WCHAR* name, DWORD* nameLength, DWORD* reserved, DWORD* type, BYTE* data,
-                   DWORD* dataSize);
+DEVICE_API LONG RegEnumKeyExW(HKEY key, DWORD index, WCHAR* name, DWORD* nameLength, DWORD* reserved, WCHAR* className,
+                              DWORD* classLength, void* lastWriteTime);
+DEVICE_API LONG RegEnumValueW(HKEY key, DWORD index, WCHAR* name, DWORD* nameLength, DWORD* reserved, DWORD* type,
+                              BYTE* data, DWORD* dataSize);
 // Closing the outer key of held writes makes them durable; ERROR_ACCESS_DENIED when that
 // fails (they are then undone). The handle is closed either way.
-LONG RegCloseKey(HKEY key);
+DEVICE_API LONG RegCloseKey(HKEY key);

@@ -25,14 +25,14 @@ struct DeviceResource {
 
 // The resource of the given type and number in module, or null. Names and types must be
 // numbers (MAKEINTRESOURCEW); a name given as text is never found.
-HRSRC FindResourceW(HMODULE module, LPCWSTR name, LPCWSTR type);
+DEVICE_API HRSRC FindResourceW(HMODULE module, LPCWSTR name, LPCWSTR type);
 // The resource's data handle; null for a null resource.
-HGLOBAL LoadResource(HMODULE module, HRSRC resource);
+DEVICE_API HGLOBAL LoadResource(HMODULE module, HRSRC resource);
 // The first byte of the resource's data (read-only, valid while the module stays loaded).
-const void* LockResource(HGLOBAL data);
+DEVICE_API const void* LockResource(HGLOBAL data);
 // The size of the resource's data in bytes; 0 for a null resource.
-DWORD SizeofResource(HMODULE module, HRSRC resource);
+DEVICE_API DWORD SizeofResource(HMODULE module, HRSRC resource);
 // Copies string resource id into buffer: at most capacity - 1 characters, then a terminator.
 // Returns the number of characters copied; 0 (and an empty buffer) when the string is
 // missing. Nothing is written when capacity is 0.
-int LoadStringW(HINSTANCE instance, UINT id, LPWSTR buffer, int capacity);
+DEVICE_API int LoadStringW(HINSTANCE instance, UINT id, LPWSTR buffer, int capacity);

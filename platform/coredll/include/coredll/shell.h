@@ -28,7 +28,7 @@ struct SHELLEXECUTEINFO {
 // lpParameters as its one argument, and returns without waiting. FALSE when the record is
 // malformed, the verb is not "open", a directory is given, or the file is missing or not
 // executable.
-BOOL ShellExecuteEx(SHELLEXECUTEINFO* info);
+DEVICE_API BOOL ShellExecuteEx(SHELLEXECUTEINFO* info);
 
 constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x00000010;
 constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x00000080;
@@ -52,5 +52,5 @@ struct WIN32_FIND_DATAW {
 
 // Looks for the file or folder at a device path (no wildcards) and describes it; the
 // answer is a search handle for FindClose, or INVALID_HANDLE_VALUE when nothing is there.
-HANDLE FindFirstFileW(LPCWSTR devicePath, WIN32_FIND_DATAW* found);
-BOOL FindClose(HANDLE search);
+DEVICE_API HANDLE FindFirstFileW(LPCWSTR devicePath, WIN32_FIND_DATAW* found);
+DEVICE_API BOOL FindClose(HANDLE search);

@@ -8,17 +8,17 @@
 #include "coredll/types.h"
 
 // Wide text: the device's wcs* family on 16-bit characters.
-std::size_t wcslen(const WCHAR* text);
-WCHAR* wcscpy(WCHAR* destination, const WCHAR* source);
+DEVICE_API std::size_t wcslen(const WCHAR* text);
+DEVICE_API WCHAR* wcscpy(WCHAR* destination, const WCHAR* source);
 // Copies at most count characters; pads with zeros like the C function (no terminator if source is longer).
-WCHAR* wcsncpy(WCHAR* destination, const WCHAR* source, std::size_t count);
-WCHAR* wcscat(WCHAR* destination, const WCHAR* source);
-int wcscmp(const WCHAR* a, const WCHAR* b);
-const WCHAR* wcsstr(const WCHAR* text, const WCHAR* pattern);
-WCHAR* wcsstr(WCHAR* text, const WCHAR* pattern);
-WCHAR* _wcsupr(WCHAR* text);
+DEVICE_API WCHAR* wcsncpy(WCHAR* destination, const WCHAR* source, std::size_t count);
+DEVICE_API WCHAR* wcscat(WCHAR* destination, const WCHAR* source);
+DEVICE_API int wcscmp(const WCHAR* a, const WCHAR* b);
+DEVICE_API const WCHAR* wcsstr(const WCHAR* text, const WCHAR* pattern);
+DEVICE_API WCHAR* wcsstr(WCHAR* text, const WCHAR* pattern);
+DEVICE_API WCHAR* _wcsupr(WCHAR* text);
 // Alphabetic in any script (Unicode letter categories), as the device's iswalpha.
-bool iswalpha(WCHAR c);
+DEVICE_API bool iswalpha(WCHAR c);
 
 // Formats wide text. Conversions: %s (wide text), %S (8-bit text, default code page),
 // %d %i %u %x %X %c %%, flags - + 0 and blank, width and precision (also *), %f %e %g
@@ -28,8 +28,8 @@ bool iswalpha(WCHAR c);
 // text prints "(null)"; an unknown conversion is copied as it stands.
 // Returns the number of characters written without the terminator; the output is cut at
 // capacity - 1 characters and always terminated (capacity 0 writes nothing).
-int wvnsprintfW(WCHAR* buffer, std::size_t capacity, const WCHAR* format, va_list arguments);
-int wnsprintfW(WCHAR* buffer, std::size_t capacity, const WCHAR* format, ...);
+DEVICE_API int wvnsprintfW(WCHAR* buffer, std::size_t capacity, const WCHAR* format, va_list arguments);
+DEVICE_API int wnsprintfW(WCHAR* buffer, std::size_t capacity, const WCHAR* format, ...);
 
 // The device's wsprintfW, bounded by the array it writes into.
 template <std::size_t N, typename... Args>
@@ -39,8 +39,8 @@ int wsprintfW(WCHAR (&buffer)[N], const WCHAR* format, Args... arguments) {
 
 // 8-bit formatting in the C locale: %s takes 8-bit text and %S wide text (converted with
 // the default code page, '?' for what it cannot hold); otherwise as wnsprintfW.
-int vnsprintfA(char* buffer, std::size_t capacity, const char* format, va_list arguments);
-int nsprintfA(char* buffer, std::size_t capacity, const char* format, ...);
+DEVICE_API int vnsprintfA(char* buffer, std::size_t capacity, const char* format, va_list arguments);
+DEVICE_API int nsprintfA(char* buffer, std::size_t capacity, const char* format, ...);
 
 template <std::size_t N, typename... Args>
 int sprintfA(char (&buffer)[N], const char* format, Args... arguments) {
@@ -52,4 +52,4 @@ int sprintfA(char (&buffer)[N], const char* format, Args... arguments) {
 // point and exponent; stops at the first other character; 0.0 when no number begins
 // ("inf", "nan" and hexadecimal are not numbers here); beyond a double's range, infinity
 // or the nearest value toward zero, with the sign.
-double atof_c(const char* text);
+DEVICE_API double atof_c(const char* text);

@@ -52,13 +52,13 @@ struct MEMORYSTATUS {
   DWORD dwAvailVirtual;
 };
 
-void GetLocalTime(SYSTEMTIME* time);
+DEVICE_API void GetLocalTime(SYSTEMTIME* time);
 // The batteries from /sys/class/power_supply (device batteries such as a mouse's are left
 // out): charge in percent, and while discharging the seconds left from energy and power or
 // charge and current. The AC line is online when a "Mains" supply is; with no such supply
 // it follows the battery status. A machine without a battery reports AC line 1 and an
 // unknown charge. Every reading is fresh, so update is not needed.
-BOOL GetSystemPowerStatusEx(SYSTEM_POWER_STATUS_EX* status, BOOL update);
+DEVICE_API BOOL GetSystemPowerStatusEx(SYSTEM_POWER_STATUS_EX* status, BOOL update);
 // Memory load in percent from /proc/meminfo (MemTotal, MemAvailable), sizes in bytes cut
 // to 32 bits; the process's virtual space has no 32-bit limit here and reads 0.
-void GlobalMemoryStatus(MEMORYSTATUS* status);
+DEVICE_API void GlobalMemoryStatus(MEMORYSTATUS* status);

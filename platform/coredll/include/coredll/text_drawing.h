@@ -39,16 +39,16 @@ struct TEXTMETRICW {
   LONG tmWeight;
 };
 
-HFONT CreateFontIndirectW(const LOGFONTW* font);
-BOOL GetTextMetricsW(HDC dc, TEXTMETRICW* metrics);
+DEVICE_API HFONT CreateFontIndirectW(const LOGFONTW* font);
+DEVICE_API BOOL GetTextMetricsW(HDC dc, TEXTMETRICW* metrics);
 
 // Text attributes of a surface; each setter answers the previous value.
 constexpr int TRANSPARENT = 1;
-constexpr int OPAQUE = 2;                        // the default: text cells are filled with the background colour
-COLORREF SetTextColor(HDC dc, COLORREF colour);  // default black
-COLORREF GetTextColor(HDC dc);
-COLORREF SetBkColor(HDC dc, COLORREF colour);  // default white
-int SetBkMode(HDC dc, int mode);
+constexpr int OPAQUE = 2;  // the default: text cells are filled with the background colour
+DEVICE_API COLORREF SetTextColor(HDC dc, COLORREF colour);  // default black
+DEVICE_API COLORREF GetTextColor(HDC dc);
+DEVICE_API COLORREF SetBkColor(HDC dc, COLORREF colour);  // default white
+DEVICE_API int SetBkMode(HDC dc, int mode);
 
 // DrawTextW flags.
 constexpr UINT DT_TOP = 0x0000;
@@ -71,10 +71,11 @@ constexpr UINT DT_NOPREFIX = 0x0800;
 // DT_CALCRECT draws nothing: it sets the rectangle's right and bottom to fit the text
 // (breaking lines at the rectangle's width with DT_WORDBREAK).
 // Answers the height of the text in pixels, 0 on failure.
-int DrawTextW(HDC dc, LPCWSTR text, int count, RECT* rect, UINT format);
+DEVICE_API int DrawTextW(HDC dc, LPCWSTR text, int count, RECT* rect, UINT format);
 
 // The width and height of count characters of text; with fit, also how many leading
 // characters fit into maxExtent pixels; with extents, the width of each leading part
 // (extents[i] = width of the first i + 1 characters).
-BOOL GetTextExtentExPointW(HDC dc, LPCWSTR text, int count, int maxExtent, int* fit, int* extents, SIZE* size);
-BOOL GetTextExtentPoint32W(HDC dc, LPCWSTR text, int count, SIZE* size);
+DEVICE_API BOOL GetTextExtentExPointW(HDC dc, LPCWSTR text, int count, int maxExtent, int* fit, int* extents,
+                                      SIZE* size);
+DEVICE_API BOOL GetTextExtentPoint32W(HDC dc, LPCWSTR text, int count, SIZE* size);

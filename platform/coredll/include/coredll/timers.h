@@ -10,7 +10,7 @@ using TIMERPROC = void (*)(HWND window, UINT message, UINT_PTR id, DWORD tickCou
 // Starts (or, for an id already running on the window, restarts) a periodic timer and
 // answers its id, or 0 on failure. With a procedure, the procedure is called instead of
 // the window receiving WM_TIMER. A period of 0 is treated as 1 ms.
-UINT_PTR SetTimer(HWND window, UINT_PTR id, UINT milliseconds, TIMERPROC procedure);
-BOOL KillTimer(HWND window, UINT_PTR id);
+DEVICE_API UINT_PTR SetTimer(HWND window, UINT_PTR id, UINT milliseconds, TIMERPROC procedure);
+DEVICE_API BOOL KillTimer(HWND window, UINT_PTR id);
 // Milliseconds since the system started.
-DWORD GetTickCount();
+DEVICE_API DWORD GetTickCount();

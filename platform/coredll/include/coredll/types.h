@@ -26,6 +26,10 @@ using LPARAM = std::intptr_t;
 using LRESULT = std::intptr_t;
 using ATOM = WORD;
 
+// Marks what a device library exports: the operations of its device API and of its host
+// header. Everything else in the libraries is hidden.
+#define DEVICE_API __attribute__((visibility("default")))
+
 constexpr BOOL TRUE = 1;
 constexpr BOOL FALSE = 0;
 

@@ -135,89 +135,89 @@ struct PAINTSTRUCT {
 // Window classes. A class name may also be the atom RegisterClassW returned, passed as
 // MAKEINTRESOURCEW(atom). Registering a name twice fails. A class may be unregistered
 // while windows of it exist; they keep their procedure.
-ATOM RegisterClassW(const WNDCLASSW* windowClass);
-BOOL UnregisterClassW(LPCWSTR className, HINSTANCE instance);
-BOOL GetClassInfoW(HINSTANCE instance, LPCWSTR className, WNDCLASSW* windowClass);
+DEVICE_API ATOM RegisterClassW(const WNDCLASSW* windowClass);
+DEVICE_API BOOL UnregisterClassW(LPCWSTR className, HINSTANCE instance);
+DEVICE_API BOOL GetClassInfoW(HINSTANCE instance, LPCWSTR className, WNDCLASSW* windowClass);
 
 // Creates a window: WM_CREATE (an answer of -1 fails the creation), then WM_SIZE, then
 // shown if the style has WS_VISIBLE. For a child window menu is its control id.
 // CW_USEDEFAULT places a window at 0, 0 and sizes a top-level window to the screen.
-HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y, int width,
-                     int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param);
+DEVICE_API HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y,
+                                int width, int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param);
 // Sends WM_DESTROY to the window and then to its descendants and owned pop-ups, kills
 // their timers and invalidates the parent's area under a visible child. The handles are
 // invalid afterwards.
-BOOL DestroyWindow(HWND window);
+DEVICE_API BOOL DestroyWindow(HWND window);
 // Whether the handle names a window that still exists. Every operation here answers
 // failure (FALSE, 0 or null) for a handle that does not.
-BOOL IsWindow(HWND window);
+DEVICE_API BOOL IsWindow(HWND window);
 
 // Messages. SendMessageW calls the procedure at once; PostMessageW queues the message and
 // the procedure receives it after the current message is done, in posting order. Posted
 // messages to a window that is destroyed meanwhile are dropped.
-LRESULT SendMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-BOOL PostMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-LRESULT CallWindowProcW(WNDPROC procedure, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+DEVICE_API LRESULT SendMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+DEVICE_API BOOL PostMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+DEVICE_API LRESULT CallWindowProcW(WNDPROC procedure, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // Defaults: WM_ERASEBKGND fills the invalid area with the class brush (answers 1, or 0
 // without a brush); WM_PAINT validates through BeginPaint/EndPaint; WM_CLOSE destroys the
 // window; WM_SETTEXT, WM_GETTEXT and WM_GETTEXTLENGTH work on the window text; others 0.
-LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+DEVICE_API LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 // Window tree and placement.
-HWND GetParent(HWND window);
+DEVICE_API HWND GetParent(HWND window);
 // The child window with the given control id, or null.
-HWND GetDlgItem(HWND parent, int id);
-int GetDlgCtrlID(HWND window);
+DEVICE_API HWND GetDlgItem(HWND parent, int id);
+DEVICE_API int GetDlgCtrlID(HWND window);
 using WNDENUMPROC = BOOL (*)(HWND window, LPARAM lParam);
 // Calls the procedure for each descendant (depth first, in creation order) until it answers FALSE.
-BOOL EnumChildWindows(HWND parent, WNDENUMPROC procedure, LPARAM lParam);
+DEVICE_API BOOL EnumChildWindows(HWND parent, WNDENUMPROC procedure, LPARAM lParam);
 // Screen coordinates.
-BOOL GetWindowRect(HWND window, RECT* rect);
+DEVICE_API BOOL GetWindowRect(HWND window, RECT* rect);
 // Always left 0, top 0.
-BOOL GetClientRect(HWND window, RECT* rect);
+DEVICE_API BOOL GetClientRect(HWND window, RECT* rect);
 // Maps points from one window's client coordinates to another's; null is the screen.
 // Answers the horizontal offset in the low 16 bits and the vertical in the high 16 bits.
-int MapWindowPoints(HWND from, HWND to, POINT* points, UINT count);
-BOOL ClientToScreen(HWND window, POINT* point);
-BOOL ScreenToClient(HWND window, POINT* point);
+DEVICE_API int MapWindowPoints(HWND from, HWND to, POINT* points, UINT count);
+DEVICE_API BOOL ClientToScreen(HWND window, POINT* point);
+DEVICE_API BOOL ScreenToClient(HWND window, POINT* point);
 // x and y are in the parent's client coordinates (screen for a top-level window).
 // repaint TRUE invalidates the window and the parent's area it left.
-BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL repaint);
+DEVICE_API BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL repaint);
 // Answers whether the window was visible before. Hiding a child invalidates (with erasing)
 // the parent's area under it; showing a window invalidates all of it with erasing.
-BOOL ShowWindow(HWND window, int command);
+DEVICE_API BOOL ShowWindow(HWND window, int command);
 // Whether the window and all its ancestors are shown.
-BOOL IsWindowVisible(HWND window);
+DEVICE_API BOOL IsWindowVisible(HWND window);
 // Answers whether the window was disabled before.
-BOOL EnableWindow(HWND window, BOOL enable);
-BOOL IsWindowEnabled(HWND window);
+DEVICE_API BOOL EnableWindow(HWND window, BOOL enable);
+DEVICE_API BOOL IsWindowEnabled(HWND window);
 
 // Window text and data.
-BOOL SetWindowTextW(HWND window, LPCWSTR text);
-int GetWindowTextW(HWND window, LPWSTR buffer, int capacity);
-int GetWindowTextLengthW(HWND window);
-LONG GetWindowLongW(HWND window, int index);
-LONG SetWindowLongW(HWND window, int index, LONG value);
+DEVICE_API BOOL SetWindowTextW(HWND window, LPCWSTR text);
+DEVICE_API int GetWindowTextW(HWND window, LPWSTR buffer, int capacity);
+DEVICE_API int GetWindowTextLengthW(HWND window);
+DEVICE_API LONG GetWindowLongW(HWND window, int index);
+DEVICE_API LONG SetWindowLongW(HWND window, int index, LONG value);
 // Pointer-sized values (GWL_WNDPROC, GWL_USERDATA, extra bytes holding a pointer).
-LONG_PTR GetWindowLongPtrW(HWND window, int index);
-LONG_PTR SetWindowLongPtrW(HWND window, int index, LONG_PTR value);
+DEVICE_API LONG_PTR GetWindowLongPtrW(HWND window, int index);
+DEVICE_API LONG_PTR SetWindowLongPtrW(HWND window, int index, LONG_PTR value);
 
 // Paint cycle. A window's invalid area collects InvalidateRect calls; while the window is
 // visible and its area is not empty it receives (after the queued messages) WM_ERASEBKGND
 // if an invalidation asked for erasing, then WM_PAINT. UpdateWindow does the same at once.
 // A null rectangle means the whole client area.
-BOOL InvalidateRect(HWND window, const RECT* rect, BOOL erase);
-BOOL ValidateRect(HWND window, const RECT* rect);
-BOOL GetUpdateRect(HWND window, RECT* rect, BOOL erase);
-BOOL UpdateWindow(HWND window);
+DEVICE_API BOOL InvalidateRect(HWND window, const RECT* rect, BOOL erase);
+DEVICE_API BOOL ValidateRect(HWND window, const RECT* rect);
+DEVICE_API BOOL GetUpdateRect(HWND window, RECT* rect, BOOL erase);
+DEVICE_API BOOL UpdateWindow(HWND window);
 // Gives a drawing surface on the window's own pixels and validates the invalid area.
-HDC BeginPaint(HWND window, PAINTSTRUCT* paint);
-BOOL EndPaint(HWND window, const PAINTSTRUCT* paint);
+DEVICE_API HDC BeginPaint(HWND window, PAINTSTRUCT* paint);
+DEVICE_API BOOL EndPaint(HWND window, const PAINTSTRUCT* paint);
 
 // Screen size (SM_CXSCREEN, SM_CYSCREEN).
-int GetSystemMetrics(int index);
+DEVICE_API int GetSystemMetrics(int index);
 
 // Rectangle helpers. A point on the left or top edge is inside, one on the right or bottom edge is not.
-BOOL SetRect(RECT* rect, int left, int top, int right, int bottom);
-BOOL IsRectEmpty(const RECT* rect);
-BOOL PtInRect(const RECT* rect, POINT point);
+DEVICE_API BOOL SetRect(RECT* rect, int left, int top, int right, int bottom);
+DEVICE_API BOOL IsRectEmpty(const RECT* rect);
+DEVICE_API BOOL PtInRect(const RECT* rect, POINT point);

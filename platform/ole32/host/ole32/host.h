@@ -5,9 +5,9 @@
 #include "ole32/com.h"
 
 // Whether the calling thread holds a CoInitializeEx that was not yet undone.
-bool CoIsInitialized();
+DEVICE_API bool CoIsInitialized();
 
 // Device-layer libraries that keep per-thread work (downloads) register here to drop it
 // when the thread's last CoUninitialize ends its session, e.g. before a library unloads.
 using UninitializeHandler = void (*)();
-void CoRegisterUninitializeHandler(UninitializeHandler handler);
+DEVICE_API void CoRegisterUninitializeHandler(UninitializeHandler handler);

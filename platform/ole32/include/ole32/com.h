@@ -63,5 +63,5 @@ constexpr DWORD COINIT_APARTMENTTHREADED = 2;
 // Counted per thread: each successful call must be matched by CoUninitialize.
 // S_OK the first time on a thread, S_FALSE when already initialised in the same model,
 // RPC_E_CHANGED_MODE when initialised in the other one (not counted).
-HRESULT CoInitializeEx(void* reserved, DWORD model);
-void CoUninitialize();
+DEVICE_API HRESULT CoInitializeEx(void* reserved, DWORD model);
+DEVICE_API void CoUninitialize();

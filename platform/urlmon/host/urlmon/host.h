@@ -5,4 +5,4 @@
 #include "coredll/types.h"
 
 // The blocking fetch's time-out, for tests of a hung server (milliseconds).
-void SetBlockingStreamTimeout(int milliseconds);
+DEVICE_API void SetBlockingStreamTimeout(int milliseconds);

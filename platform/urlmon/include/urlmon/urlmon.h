@@ -99,12 +99,12 @@ struct IBindStatusCallback : IUnknown {
 // OnStopBinding; each notification's stream is handed over with a reference the callback
 // Releases. Bytes left unread are offered again by the next notification; a read of 0
 // bytes answers S_OK.
-HRESULT URLOpenPullStreamW(LPUNKNOWN caller, LPCWSTR url, DWORD reserved, IBindStatusCallback* callback);
+DEVICE_API HRESULT URLOpenPullStreamW(LPUNKNOWN caller, LPCWSTR url, DWORD reserved, IBindStatusCallback* callback);
 
 // Fetches an address while the calling thread waits (no event processing meanwhile) and
 // returns a stream over the whole body. Connect and transfer time-out 15 s; at most five
 // redirects, http/https only. The stream's Read answers S_OK while bytes remain and S_FALSE
 // at the end; the caller Releases it. On failure *stream is null. The caller object and
 // the callback are not used.
-HRESULT URLOpenBlockingStreamW(LPUNKNOWN caller, LPCWSTR url, IStream** stream, DWORD reserved,
-                               IBindStatusCallback* callback);
+DEVICE_API HRESULT URLOpenBlockingStreamW(LPUNKNOWN caller, LPCWSTR url, IStream** stream, DWORD reserved,
+                                          IBindStatusCallback* callback);
