@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "resources/icon_pixels_test_support.h"
 #include "resources/resource_ids.h"
+#include "testing/icon_pixels.h"
 
 namespace {
 

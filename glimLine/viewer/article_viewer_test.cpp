@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,15 +21,12 @@
 #include "host/host_variables.h"
 #include "host/load_item_icons.h"
 #include "ole32/com.h"
-#include "resources/icon_pixels_test_support.h"
 #include "resources/resource_ids.h"
+#include "testing/icon_pixels.h"
+#include "testing/stand_in_services.h"
 #include "testing/widget_input.h"
 #include "ticker/ticker_painting.h"
 #include "ticker/ticker_state.h"
-// The stand-in keeps its own constant of the same name as the plug-in's closing sentence.
-#define DEFAULT_STORY_END_SENTENCE STAND_IN_STORY_END_SENTENCE
-#include "service_server.h"
-#undef DEFAULT_STORY_END_SENTENCE
 
 namespace {
 constexpr int ITEM_WIDTH = 240;
@@ -106,14 +103,8 @@ class ArticleViewerTest : public ::testing::Test {
   }
 
   void SetUp() override {
-    const char* host = std::getenv("GLIMLINE_SERVICE_HOST");
-    savedHost = host != nullptr ? host : "";
-    services.options.seed = 11;
-    services.options.storyEndSentence = GetServiceSettings().storyEndSentence;
-    const int port = StartServices(services, 0);
-    ASSERT_GT(port, 0);
-    setenv("GLIMLINE_SERVICE_HOST", ("127.0.0.1:" + std::to_string(port)).c_str(), 1);
-    ReloadServiceSettings();
+    services.emplace(11);
+    ASSERT_GT(services->Port(), 0);
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     hwndItem = CreateWindowExW(0, u"ArticleViewerTestItem", u"", WS_VISIBLE, 0, 0, ITEM_WIDTH, 20, nullptr, nullptr,
                                nullptr, nullptr);
@@ -126,9 +117,7 @@ class ArticleViewerTest : public ::testing::Test {
     hwndItem = nullptr;
     FeedOf(tickerState, World).headlines.Clear();
     CoUninitialize();
-    StopServices(services);
-    setenv("GLIMLINE_SERVICE_HOST", savedHost.c_str(), 1);
-    ReloadServiceSettings();
+    services.reset();
   }
 
   // The World headlines of news service 2, shown from index 1 of the ticker line.
@@ -188,8 +177,7 @@ class ArticleViewerTest : public ::testing::Test {
     Settle();
   }
 
-  ServiceServer services;
-  std::string savedHost;
+  std::optional<StandInServices> services;
 };
 
 TEST_F(ArticleViewerTest, ShortStoryIsOnePageWithHiddenArrowsSizedToItsText) {

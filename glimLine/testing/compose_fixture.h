@@ -13,6 +13,7 @@
 #include "coredll/host.h"
 #include "coredll/strings.h"
 #include "coredll/system_info.h"
+#include "ole32/com.h"
 #include "ticker/compose_line.h"
 #include "ticker/ticker_state.h"
 
@@ -29,7 +30,7 @@ inline void ArrivePage(DownloadSlot& slot, const std::string& page) {
 
 // A slot whose download was started and has not finished.
 inline void SetInFlight(DownloadSlot& slot) {
-  slot.status = static_cast<HRESULT>(0x8000000A);
+  slot.status = E_PENDING;
   slot.complete = 0;
 }
 

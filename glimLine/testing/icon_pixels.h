@@ -5,18 +5,10 @@
 #include <vector>
 
 #include "coredll/gdi.h"
-#include "coredll/host.h"
 #include "coredll/icons.h"
-#include "coredll/module.h"
-#include "resources/resource_table.h"
+#include "testing/plugin_resources.h"
 
 constexpr COLORREF ICON_BACKGROUND = RGB(255, 0, 255);
-
-// A module handle for the plug-in's resources, without running the plug-in's entry.
-inline HINSTANCE PluginResources() {
-  static const DeviceModuleDefinition definition = {nullptr, nullptr, 0, resourceTable, resourceCount};
-  return RegisterStaticModule(&definition);
-}
 
 // The 16 x 16 pixels of icon, row by row.
 inline std::vector<COLORREF> IconPixels(HICON icon) {
