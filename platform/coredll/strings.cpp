@@ -103,15 +103,15 @@ struct Conversion {
 
 // Widths and precisions beyond these are cut to them: no field can be longer than the
 // buffers involved, and the parse cannot overflow.
-constexpr int kMaxFieldWidth = 1 << 20;
-constexpr int kMaxFloatPrecision = 100;
+constexpr int MAX_FIELD_WIDTH = 1 << 20;
+constexpr int MAX_FLOAT_PRECISION = 100;
 
-// Reads a decimal field of the format, cut to kMaxFieldWidth.
+// Reads a decimal field of the format, cut to MAX_FIELD_WIDTH.
 template <typename Char>
 int ReadCount(const Char*& cursor) {
   int value = 0;
   while (*cursor >= '0' && *cursor <= '9') {
-    value = std::min(value * 10 + (*cursor - '0'), kMaxFieldWidth);
+    value = std::min(value * 10 + (*cursor - '0'), MAX_FIELD_WIDTH);
     ++cursor;
   }
   return value;
@@ -181,12 +181,12 @@ void PutInteger(TextSink<Char>& out, const Conversion& c, unsigned long long mag
 
 template <typename Char>
 void PutDouble(TextSink<Char>& out, const Conversion& c, double value) {
-  const int precision = c.precision < 0 ? 6 : std::min(c.precision, kMaxFloatPrecision);
+  const int precision = c.precision < 0 ? 6 : std::min(c.precision, MAX_FLOAT_PRECISION);
   const char lower = static_cast<char>(c.type | 0x20);
   const std::chars_format format = lower == 'f'   ? std::chars_format::fixed
                                    : lower == 'e' ? std::chars_format::scientific
                                                   : std::chars_format::general;
-  // Large enough for the longest fixed form of a double at kMaxFloatPrecision.
+  // Large enough for the longest fixed form of a double at MAX_FLOAT_PRECISION.
   char text[512];
   const auto result = std::to_chars(text, text + sizeof text, std::fabs(value), format, precision);
   const int length = result.ec == std::errc() ? static_cast<int>(result.ptr - text) : 0;
@@ -202,8 +202,8 @@ void PutDouble(TextSink<Char>& out, const Conversion& c, double value) {
 
 template <typename Char, typename Source>
 void PutText(TextSink<Char>& out, const Conversion& c, const Source* text) {
-  static constexpr Source kNull[] = {'(', 'n', 'u', 'l', 'l', ')', 0};
-  if (text == nullptr) text = kNull;
+  static constexpr Source NULL_TEXT[] = {'(', 'n', 'u', 'l', 'l', ')', 0};
+  if (text == nullptr) text = NULL_TEXT;
   int length = 0;
   while ((c.precision < 0 || length < c.precision) && text[length] != 0) ++length;
   PutField(out, c, 0, 0, length, [&] {
@@ -223,9 +223,9 @@ bool TakesWideText(const Conversion& c) {
 
 template <typename Char>
 int FormatText(Char* buffer, std::size_t capacity, const Char* format, va_list arguments) {
-  static constexpr Char kEmpty[1] = {0};
+  static constexpr Char EMPTY[1] = {0};
   TextSink<Char> out{buffer, buffer != nullptr ? capacity : 0, 0};
-  const Char* cursor = format != nullptr ? format : kEmpty;
+  const Char* cursor = format != nullptr ? format : EMPTY;
   while (*cursor != 0) {
     if (*cursor != '%') {
       out.Put(*cursor++);
@@ -249,7 +249,7 @@ int FormatText(Char* buffer, std::size_t capacity, const Char* format, va_list a
       ++cursor;
       const int width = va_arg(arguments, int);
       if (width < 0) c.left = true;
-      c.width = std::min(std::abs(width == INT_MIN ? INT_MAX : width), kMaxFieldWidth);
+      c.width = std::min(std::abs(width == INT_MIN ? INT_MAX : width), MAX_FIELD_WIDTH);
     } else {
       c.width = ReadCount(cursor);
     }
@@ -258,7 +258,7 @@ int FormatText(Char* buffer, std::size_t capacity, const Char* format, va_list a
       if (*cursor == '*') {
         ++cursor;
         const int precision = va_arg(arguments, int);
-        c.precision = precision < 0 ? -1 : std::min(precision, kMaxFieldWidth);
+        c.precision = precision < 0 ? -1 : std::min(precision, MAX_FIELD_WIDTH);
       } else {
         c.precision = ReadCount(cursor);
       }

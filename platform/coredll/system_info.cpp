@@ -14,11 +14,11 @@
 
 namespace {
 
-constexpr const char* kDefaultPowerSupplyDirectory = "/sys/class/power_supply";
-constexpr const char* kDefaultMemInfoPath = "/proc/meminfo";
+constexpr const char* DEFAULT_POWER_SUPPLY_DIRECTORY = "/sys/class/power_supply";
+constexpr const char* DEFAULT_MEM_INFO_PATH = "/proc/meminfo";
 
-std::string powerSupplyDirectory = kDefaultPowerSupplyDirectory;
-std::string memInfoPath = kDefaultMemInfoPath;
+std::string powerSupplyDirectory = DEFAULT_POWER_SUPPLY_DIRECTORY;
+std::string memInfoPath = DEFAULT_MEM_INFO_PATH;
 
 bool localTimeOverridden = false;
 SYSTEMTIME localTimeOverride{};
@@ -230,8 +230,8 @@ bool FindMemInfoValue(const char* text, const char* name, unsigned long long* ki
 }
 
 DWORD BytesOf(unsigned long long kilobytes) {
-  constexpr unsigned long long kLimit = 0xFFFFFFFFULL / 1024;
-  return kilobytes > kLimit ? 0xFFFFFFFFu : static_cast<DWORD>(kilobytes * 1024);
+  constexpr unsigned long long LIMIT = 0xFFFFFFFFULL / 1024;
+  return kilobytes > LIMIT ? 0xFFFFFFFFu : static_cast<DWORD>(kilobytes * 1024);
 }
 
 void ReadMemoryStatus(MEMORYSTATUS* status) {
@@ -331,11 +331,11 @@ void OverrideMemoryStatus(const MEMORYSTATUS* status) {
 }
 
 void SetPowerSupplyDirectory(const char* path) {
-  powerSupplyDirectory = path != nullptr ? path : kDefaultPowerSupplyDirectory;
+  powerSupplyDirectory = path != nullptr ? path : DEFAULT_POWER_SUPPLY_DIRECTORY;
   powerReadAt = -1;
 }
 
 void SetMemInfoPath(const char* path) {
-  memInfoPath = path != nullptr ? path : kDefaultMemInfoPath;
+  memInfoPath = path != nullptr ? path : DEFAULT_MEM_INFO_PATH;
   memoryReadAt = -1;
 }

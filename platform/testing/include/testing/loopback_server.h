@@ -18,25 +18,25 @@ class LoopbackServer {
   LoopbackServer& operator=(const LoopbackServer&) = delete;
   ~LoopbackServer() {
     server.stop();
-    if (thread_.joinable()) thread_.join();
+    if (listener.joinable()) listener.join();
   }
 
   // Listens and answers until destroyed; returns the port.
   int Start() {
-    port_ = server.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server.listen_after_bind(); });
+    boundPort = server.bind_to_any_port("127.0.0.1");
+    listener = std::thread([this] { server.listen_after_bind(); });
     while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return port_;
+    return boundPort;
   }
 
-  int port() const { return port_; }
-  std::string HostAndPort() const { return "127.0.0.1:" + std::to_string(port_); }
+  int port() const { return boundPort; }
+  std::string HostAndPort() const { return "127.0.0.1:" + std::to_string(boundPort); }
   std::u16string Url(const std::string& path) const {
     const std::string url = "http://" + HostAndPort() + path;
     return std::u16string(url.begin(), url.end());
   }
 
  private:
-  std::thread thread_;
-  int port_ = 0;
+  std::thread listener;
+  int boundPort = 0;
 };
