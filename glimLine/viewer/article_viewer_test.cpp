@@ -54,32 +54,10 @@ int MeasureWrapped(HDC dc, const WCHAR* text, int width) {
   return DrawTextW(dc, text, -1, &box, DT_CALCRECT | DT_WORDBREAK);
 }
 
-// The icon drawn over a plain background, row by row.
-std::vector<COLORREF> IconOver(HICON icon, COLORREF background) {
-  HDC screen = GetDC(nullptr);
-  HDC dc = CreateCompatibleDC(screen);
-  HBITMAP bitmap = CreateCompatibleBitmap(screen, 16, 16);
-  HGDIOBJ previous = SelectObject(dc, bitmap);
-  HBRUSH brush = CreateSolidBrush(background);
-  const RECT all = {0, 0, 16, 16};
-  FillRect(dc, &all, brush);
-  DrawIconEx(dc, 0, 0, icon, 16, 16, 0, nullptr, DI_NORMAL);
-  std::vector<COLORREF> pixels;
-  for (int y = 0; y < 16; ++y) {
-    for (int x = 0; x < 16; ++x) pixels.push_back(GetPixel(dc, x, y));
-  }
-  SelectObject(dc, previous);
-  DeleteObject(brush);
-  DeleteObject(bitmap);
-  DeleteDC(dc);
-  ReleaseDC(nullptr, screen);
-  return pixels;
-}
-
 // What the owner-drawn button shows matches the icon wherever the icon is opaque.
 bool ShowsIcon(HWND button, HICON icon) {
-  const std::vector<COLORREF> overBlack = IconOver(icon, RGB(0, 0, 0));
-  const std::vector<COLORREF> overWhite = IconOver(icon, RGB(255, 255, 255));
+  const std::vector<COLORREF> overBlack = IconPixels(icon, RGB(0, 0, 0));
+  const std::vector<COLORREF> overWhite = IconPixels(icon, RGB(255, 255, 255));
   HDC dc = GetDC(button);
   int compared = 0, same = 0;
   for (int i = 0; i < 256; ++i) {
