@@ -1,5 +1,6 @@
 // The shell's launch request and the file search, on device paths: "\Windows\ctlpnl.exe"
-// is the file Windows/ctlpnl.exe under the device root (device_root.h).
+// is the file Windows/ctlpnl.exe under the device root, the host folder standing for the
+// handheld's file system.
 #pragma once
 
 #include "coredll/types.h"
