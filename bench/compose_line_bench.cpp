@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "coredll/host.h"
 #include "coredll/strings.h"
 #include "coredll/system_info.h"
 #include "ticker/compose_line.h"

@@ -6,7 +6,7 @@
 #include "coredll/windows.h"
 #include "host/host_variables.h"
 #include "host/load_item_icons.h"
-#include "resources/icon_pixels_test_support.h"
+#include "testing/icon_pixels.h"
 #include "ticker/compose_line.h"
 #include "ticker/ticker_painting.h"
 

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "coredll/device_root.h"
+#include "coredll/host.h"
 
 namespace {
 

@@ -12,9 +12,10 @@
 #include <filesystem>
 #include <string>
 
-#include "coredll/device_root.h"
+#include "coredll/host.h"
 #include "coredll/registry.h"
 #include "service_server.h"
+#include "testing/scoped_device_root.h"
 
 namespace {
 
@@ -49,18 +50,10 @@ bool HasValue(const std::u16string& page, const WCHAR* name) {
 class TodayProgramTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    // A folder per test, as tests may run side by side.
-    root = fs::path(GetDeviceRoot()) / ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    fs::remove_all(root);
-    fs::create_directories(root);
-    SetDeviceRoot(root.string());
     port = StartServices(server, 0);
     ASSERT_GT(port, 0);
   }
-  void TearDown() override {
-    StopServices(server);
-    SetDeviceRoot("");
-  }
+  void TearDown() override { StopServices(server); }
   // Runs today in the test's device root against the stand-in; its standard output.
   QString RunToday(const QStringList& arguments, int* exitCode) {
     QProcess today;
@@ -74,7 +67,8 @@ class TodayProgramTest : public ::testing::Test {
     *exitCode = today.exitStatus() == QProcess::NormalExit ? today.exitCode() : -1;
     return QString::fromUtf8(today.readAllStandardOutput());
   }
-  fs::path root;
+  ScopedDeviceRoot deviceRoot;  // one per test, as tests may run side by side
+  fs::path root = deviceRoot.Path();
   ServiceServer server;
   int port = -1;
 };

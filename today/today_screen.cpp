@@ -5,14 +5,12 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cassert>
 
 #include "coredll/dialogs.h"
-#include "coredll/gdi.h"
+#include "coredll/host.h"
 #include "coredll/text_drawing.h"
 #include "coredll/timers.h"
-#include "coredll/window_widget.h"
-
-TodayScreen todayScreen;
 
 namespace {
 
@@ -22,9 +20,10 @@ constexpr COLORREF HIGHLIGHT_COLOUR = RGB(0x3A, 0x6E, 0xA5);
 // The background runs from a deep blue at the top to a dark teal at the bottom.
 constexpr int TOP_RGB[3] = {0x12, 0x2A, 0x4C}, BOTTOM_RGB[3] = {0x0B, 0x4F, 0x55};
 constexpr int GRADIENT_BAND = 2;
-
-std::u16string headerText;
-HFONT headerFont = nullptr;
+constexpr UINT QUERY_TIMER = 1;  // every two seconds each item is asked for its height
+constexpr UINT QUERY_PERIOD = 2000;
+constexpr UINT CLOCK_TIMER = 2;  // the header follows the date
+constexpr UINT CLOCK_PERIOD = 60000;
 
 std::u16string CurrentDateText() {
   return QLocale(QLocale::English)
@@ -44,26 +43,6 @@ void PaintBackground(HDC dc, const RECT& client) {
   }
 }
 
-void PaintHeader(HDC dc, const RECT& client) {
-  RECT header{client.left, 0, client.right, HEADER_HEIGHT};
-  HBRUSH shade = CreateSolidBrush(RGB(0x1C, 0x3F, 0x6E));
-  FillRect(dc, &header, shade);
-  DeleteObject(shade);
-  if (headerFont == nullptr) {
-    LOGFONTW description{};
-    description.lfHeight = 14;
-    description.lfWeight = FW_BOLD;
-    headerFont = CreateFontIndirectW(&description);
-  }
-  HGDIOBJ previous = SelectObject(dc, headerFont);
-  SetTextColor(dc, TEXT_COLOUR);
-  SetBkMode(dc, TRANSPARENT);
-  RECT text{header.left + 8, header.top, header.right - 8, header.bottom};
-  DrawTextW(dc, headerText.c_str(), static_cast<int>(headerText.size()), &text,
-            DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_NOPREFIX);
-  SelectObject(dc, previous);
-}
-
 LRESULT AnswerColour(WPARAM which) {
   switch (which) {
     case TODAYCOLOR_TEXT:
@@ -76,28 +55,50 @@ LRESULT AnswerColour(WPARAM which) {
   }
 }
 
-// Asks every item for its height; any answer of 1 means a height changed.
-void QueryItemHeights() {
-  bool changed = false;
-  for (TodayItem& item : todayScreen.items)
-    if (IsWindow(item.window) &&
-        SendMessageW(item.window, WM_TODAYCUSTOM_QUERYREFRESHCACHE, reinterpret_cast<WPARAM>(&item.listItem), 0) == 1)
-      changed = true;
-  if (changed) LayOutItems();
+}  // namespace
+
+TodayScreen::TodayScreen(int x, int y, int width, int height, bool strip)
+    : strip(strip), headerText(CurrentDateText()) {
+  if (!strip) {
+    LOGFONTW description{};
+    description.lfHeight = 14;
+    description.lfWeight = FW_BOLD;
+    headerFont = CreateFontIndirectW(&description);
+  }
+  WNDCLASSW todayClass{};
+  todayClass.lpfnWndProc = Procedure;
+  todayClass.lpszClassName = TODAY_CLASS;
+  RegisterClassW(&todayClass);
+  window = CreateWindowExW(0, TODAY_CLASS, u"Today", 0, x, y, width, height, nullptr, nullptr, nullptr, this);
+  if (window == nullptr) return;
+  if (QWidget* widget = WindowWidget(window); widget && strip)
+    widget->setWindowFlags(widget->windowFlags() | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool);
+  ShowWindow(window, SW_SHOW);
+  SetTimer(window, QUERY_TIMER, QUERY_PERIOD, nullptr);
+  SetTimer(window, CLOCK_TIMER, CLOCK_PERIOD, nullptr);
 }
 
-void FollowDate(HWND window) {
-  std::u16string today = CurrentDateText();
-  if (today == headerText) return;
-  headerText = today;
-  RECT header{0, 0, 0, HEADER_HEIGHT};
-  RECT client{};
-  GetClientRect(window, &client);
-  header.right = client.right;
-  InvalidateRect(window, &header, TRUE);
+TodayScreen::~TodayScreen() {
+  // The item windows go with the Today window; then each library is freed and writes its settings.
+  if (IsWindow(window)) DestroyWindow(window);
+  for (TodayItem& item : items) FreeLibrary(item.module);
+  if (headerFont != nullptr) DeleteObject(headerFont);
+  UnregisterClassW(TODAY_CLASS, nullptr);
 }
 
-LRESULT TodayProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT TodayScreen::Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_CREATE) {
+    auto* creating = static_cast<TodayScreen*>(reinterpret_cast<const CREATESTRUCTW*>(lParam)->lpCreateParams);
+    creating->window = window;
+    SetWindowLongPtrW(window, GWL_USERDATA, reinterpret_cast<LONG_PTR>(creating));
+  }
+  auto* screen = reinterpret_cast<TodayScreen*>(GetWindowLongPtrW(window, GWL_USERDATA));
+  if (screen == nullptr) return DefWindowProcW(window, message, wParam, lParam);
+  assert(screen->window == window);
+  return screen->Handle(message, wParam, lParam);
+}
+
+LRESULT TodayScreen::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_ERASEBKGND:
       return 1;
@@ -107,7 +108,7 @@ LRESULT TodayProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
       RECT client{};
       GetClientRect(window, &client);
       PaintBackground(dc, client);
-      if (!todayScreen.strip) PaintHeader(dc, client);
+      if (!strip) PaintHeader(dc, client);
       EndPaint(window, &paint);
       return 0;
     }
@@ -116,7 +117,7 @@ LRESULT TodayProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_TIMER:
       if (wParam == QUERY_TIMER) QueryItemHeights();
-      if (wParam == CLOCK_TIMER) FollowDate(window);
+      if (wParam == CLOCK_TIMER) FollowDate();
       return 0;
     case TODAYM_GETCOLOR:
       return AnswerColour(wParam);
@@ -125,36 +126,50 @@ LRESULT TodayProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   }
 }
 
-}  // namespace
-
-const std::u16string& HeaderText() { return headerText; }
-
-HWND CreateTodayWindow(int x, int y, int width, int height, bool strip) {
-  todayScreen.strip = strip;
-  headerText = CurrentDateText();
-  WNDCLASSW todayClass{};
-  todayClass.lpfnWndProc = TodayProc;
-  todayClass.lpszClassName = TODAY_CLASS;
-  RegisterClassW(&todayClass);
-  HWND window = CreateWindowExW(0, TODAY_CLASS, u"Today", 0, x, y, width, height, nullptr, nullptr, nullptr, nullptr);
-  if (window == nullptr) return nullptr;
-  if (QWidget* widget = WindowWidget(window); widget && strip)
-    widget->setWindowFlags(widget->windowFlags() | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool);
-  todayScreen.window = window;
-  ShowWindow(window, SW_SHOW);
-  SetTimer(window, QUERY_TIMER, QUERY_PERIOD, nullptr);
-  SetTimer(window, CLOCK_TIMER, CLOCK_PERIOD, nullptr);
-  return window;
+void TodayScreen::PaintHeader(HDC dc, const RECT& client) {
+  assert(headerFont != nullptr);
+  RECT header{client.left, 0, client.right, HEADER_HEIGHT};
+  HBRUSH shade = CreateSolidBrush(RGB(0x1C, 0x3F, 0x6E));
+  FillRect(dc, &header, shade);
+  DeleteObject(shade);
+  HGDIOBJ previous = SelectObject(dc, headerFont);
+  SetTextColor(dc, TEXT_COLOUR);
+  SetBkMode(dc, TRANSPARENT);
+  RECT text{header.left + 8, header.top, header.right - 8, header.bottom};
+  DrawTextW(dc, headerText.c_str(), static_cast<int>(headerText.size()), &text,
+            DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_NOPREFIX);
+  SelectObject(dc, previous);
 }
 
-void LoadItems() {
+// Asks every item for its height; any answer of 1 means a height changed.
+void TodayScreen::QueryItemHeights() {
+  bool changed = false;
+  for (TodayItem& item : items)
+    if (IsWindow(item.window) &&
+        SendMessageW(item.window, WM_TODAYCUSTOM_QUERYREFRESHCACHE, reinterpret_cast<WPARAM>(&item.listItem), 0) == 1)
+      changed = true;
+  if (changed) LayOutItems();
+}
+
+void TodayScreen::FollowDate() {
+  std::u16string today = CurrentDateText();
+  if (today == headerText) return;
+  headerText = today;
+  RECT client{};
+  GetClientRect(window, &client);
+  RECT header{0, 0, client.right, HEADER_HEIGHT};
+  InvalidateRect(window, &header, TRUE);
+}
+
+void TodayScreen::LoadItems() {
+  assert(window != nullptr);
   for (const ItemEntry& entry : ReadItemEntries()) {
     if (!entry.enabled || entry.libraryPath.empty()) continue;
     HMODULE module = LoadLibraryW(entry.libraryPath.c_str());
     if (module == nullptr) continue;
     auto initialize = reinterpret_cast<PFNCUSTOMINITIALIZEITEM>(
         GetProcAddressW(module, MAKEINTRESOURCEW(ORDINAL_INITIALIZE_CUSTOM_ITEM)));
-    TodayItem& item = todayScreen.items.emplace_back();
+    TodayItem& item = items.emplace_back();
     item.entry = entry;
     item.module = module;
     item.listItem.tlit = tlitCustom;
@@ -165,7 +180,7 @@ void LoadItems() {
     std::copy_n(entry.name.c_str(), std::min<std::size_t>(entry.name.size(), MAX_ITEMNAME - 1), item.listItem.szName);
     std::copy_n(entry.libraryPath.c_str(), std::min<std::size_t>(entry.libraryPath.size(), 259),
                 item.listItem.szDLLPath);
-    item.window = initialize ? initialize(&item.listItem, todayScreen.window) : nullptr;
+    item.window = initialize ? initialize(&item.listItem, window) : nullptr;
     item.listItem.hwndCustom = item.window;
     if (item.window)
       SendMessageW(item.window, WM_TODAYCUSTOM_QUERYREFRESHCACHE, reinterpret_cast<WPARAM>(&item.listItem), 0);
@@ -173,40 +188,35 @@ void LoadItems() {
   LayOutItems();
 }
 
-void UnloadItems() {
-  for (TodayItem& item : todayScreen.items) FreeLibrary(item.module);
-  todayScreen.items.clear();
-}
-
-void LayOutItems() {
-  if (!IsWindow(todayScreen.window)) return;
+void TodayScreen::LayOutItems() {
+  if (!IsWindow(window)) return;
   RECT client{};
-  GetClientRect(todayScreen.window, &client);
-  int y = todayScreen.strip ? 0 : HEADER_HEIGHT;
-  for (TodayItem& item : todayScreen.items) {
+  GetClientRect(window, &client);
+  int y = strip ? 0 : HEADER_HEIGHT;
+  for (TodayItem& item : items) {
     if (!IsWindow(item.window)) continue;
     int height = static_cast<int>(item.listItem.cyp);
     RECT now{};
     GetWindowRect(item.window, &now);
     POINT origin{now.left, now.top};
-    ScreenToClient(todayScreen.window, &origin);
+    ScreenToClient(window, &origin);
     if (origin.x != 0 || origin.y != y || now.right - now.left != client.right || now.bottom - now.top != height)
       MoveWindow(item.window, 0, y, client.right, height, TRUE);
     y += height;
   }
 }
 
-void RefreshItems() {
-  for (TodayItem& item : todayScreen.items)
+void TodayScreen::RefreshItems() {
+  for (TodayItem& item : items)
     if (IsWindow(item.window)) SendMessageW(item.window, WM_TODAYCUSTOM_CLEARCACHE, 0, 0);
   QueryItemHeights();
   LayOutItems();
-  InvalidateRect(todayScreen.window, nullptr, TRUE);
+  InvalidateRect(window, nullptr, TRUE);
 }
 
-void ShowItemSettings(TodayItem& item) {
+void TodayScreen::ShowItemSettings(TodayItem& item) {
   if (!item.listItem.fOptions || item.module == nullptr) return;
   auto procedure =
       reinterpret_cast<DLGPROC>(GetProcAddressW(item.module, MAKEINTRESOURCEW(ORDINAL_CUSTOM_ITEM_OPTIONS_DLG_PROC)));
-  if (procedure) DialogBoxParamW(item.module, MAKEINTRESOURCEW(500), todayScreen.window, procedure, 0);
+  if (procedure) DialogBoxParamW(item.module, MAKEINTRESOURCEW(500), window, procedure, 0);
 }

@@ -1,14 +1,18 @@
 // The Today screen: one window that paints its own background with a date header, loads the
 // item libraries listed in the registry, asks each for its item window and stacks the items
-// below the header.
+// below the header. The screen owns its window, its items and its font: its destruction
+// destroys the window (and with it the item windows), then frees each library, which writes
+// its settings.
 #pragma once
 
 #include <deque>
+#include <string>
 
+#include "coredll/gdi.h"
 #include "coredll/module.h"
 #include "coredll/windows.h"
 #include "item_registry.h"
-#include "today/today.h"
+#include "todaycontract/today_contract.h"
 
 struct TodayItem {
   ItemEntry entry;
@@ -17,32 +21,41 @@ struct TodayItem {
   HWND window = nullptr;
 };
 
-struct TodayScreen {
+class TodayScreen {
+ public:
+  // The Today window at x, y with the given size; frameless and above other windows for a
+  // strip (only the items, no header). Window() is null when it cannot be made.
+  TodayScreen(int x, int y, int width, int height, bool strip);
+  ~TodayScreen();
+  TodayScreen(const TodayScreen&) = delete;
+  TodayScreen& operator=(const TodayScreen&) = delete;
+
+  HWND Window() const { return window; }
+  std::deque<TodayItem>& Items() { return items; }
+  // The date header text, for telling it apart from what items draw.
+  const std::u16string& HeaderText() const { return headerText; }
+
+  // Loads every enabled item library, calls its InitializeCustomItem and lays the items out.
+  void LoadItems();
+  // Places the items below the header, each as wide as the Today window and cyp high.
+  void LayOutItems();
+  // The refresh: items are told to drop their caches, asked for their height and laid out.
+  void RefreshItems();
+  // Shows the item's options page: its dialog 500, run with its export 241.
+  void ShowItemSettings(TodayItem& item);
+
+  static constexpr int HEADER_HEIGHT = 28;
+
+ private:
+  static LRESULT Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
+  void PaintHeader(HDC dc, const RECT& client);
+  void QueryItemHeights();
+  void FollowDate();
+
   HWND window = nullptr;
-  bool strip = false;  // only the items, no header
+  bool strip = false;
   std::deque<TodayItem> items;
+  std::u16string headerText;
+  HFONT headerFont = nullptr;
 };
-
-constexpr int HEADER_HEIGHT = 28;
-constexpr UINT QUERY_TIMER = 1;  // every two seconds each item is asked for its height
-constexpr UINT QUERY_PERIOD = 2000;
-constexpr UINT CLOCK_TIMER = 2;  // the header follows the date
-constexpr UINT CLOCK_PERIOD = 60000;
-
-extern TodayScreen todayScreen;
-
-// The Today window at x, y with the given size; frameless and above other windows for a strip.
-HWND CreateTodayWindow(int x, int y, int width, int height, bool strip);
-// Loads every enabled item library, calls its InitializeCustomItem and lays the items out.
-void LoadItems();
-// Each item's window goes with the Today window; here every library is freed, which
-// writes its settings.
-void UnloadItems();
-// Places the items below the header, each as wide as the Today window and cyp high.
-void LayOutItems();
-// The refresh: items are told to drop their caches, asked for their height and laid out.
-void RefreshItems();
-// Shows the item's options page: its dialog 500, run with its export 241.
-void ShowItemSettings(TodayItem& item);
-// The date header text, for telling it apart from what items draw.
-const std::u16string& HeaderText();

@@ -1,6 +1,7 @@
 #include "feeds/download_slot.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 
 namespace {
@@ -88,6 +89,7 @@ HRESULT DownloadSlot::OnDataAvailable(DWORD flags, DWORD size, FORMATETC*, STGME
         received += read;
       }
     }
+    assert(textLength < DOWNLOAD_BUFFER_SIZE && buffer[textLength] == 0 && received <= DOWNLOAD_LIMIT);
     if (lastData || received >= DOWNLOAD_LIMIT) break;
     // A notification that brings nothing new waits for the next one instead of spinning.
     if (!progressed) return S_OK;

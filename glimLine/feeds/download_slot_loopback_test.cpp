@@ -5,7 +5,7 @@
 #include <cstring>
 #include <thread>
 
-#include "coredll/message_loop.h"
+#include "coredll/host.h"
 #include "feeds/download_slot.h"
 #include "testing/loopback_server.h"
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "coredll/debug_output.h"
+#include "coredll/host.h"
 #include "feeds/trace_line.h"
 
 namespace {

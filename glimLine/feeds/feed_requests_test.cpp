@@ -11,7 +11,7 @@
 #include <set>
 #include <thread>
 
-#include "coredll/message_loop.h"
+#include "coredll/host.h"
 #include "coredll/strings.h"
 #include "feeds/service_settings.h"
 #include "testing/loopback_server.h"

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "coredll/debug_output.h"
+#include "coredll/host.h"
 #include "coredll/strings.h"
 #include "feeds/service_settings.h"
 #include "ticker/ticker_state.h"

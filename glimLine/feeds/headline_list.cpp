@@ -1,5 +1,6 @@
 #include "feeds/headline_list.h"
 
+#include <cassert>
 #include <new>
 
 #include "coredll/strings.h"
@@ -30,6 +31,7 @@ void HeadlineList::Append(const Headline& record) {
   if (node == nullptr) return;
   CopyHeadlineText(node->link, record.link);
   CopyHeadlineText(node->title, record.title);
+  assert((head == nullptr) == (tail == nullptr) && (tail == nullptr || tail->next == nullptr));
   previous = tail;
   if (head == nullptr) {
     head = node;
@@ -60,6 +62,7 @@ void HeadlineList::Rewind() {
 
 void HeadlineList::Step() {
   if (cursor == nullptr) return;
+  assert(previous == nullptr || previous->next == cursor);
   previous = cursor;
   cursor = cursor->next;
 }

@@ -15,33 +15,22 @@
 #include <vector>
 
 #include "coredll/debug_output.h"
-#include "coredll/device_root.h"
-#include "coredll/message_loop.h"
+#include "coredll/host.h"
 #include "coredll/module.h"
 #include "coredll/shell.h"
-#include "coredll/window_widget.h"
 #include "coredll/windows.h"
 #include "host/host_variables.h"
 #include "host/item_library.h"
 #include "host/item_window.h"
-#include "resources/resource_table.h"
+#include "testing/launch_recorder.h"
+#include "testing/plugin_resources.h"
 #include "ticker/ticker_painting.h"
 #include "ticker/ticker_state.h"
-#include "today/today.h"
+#include "todaycontract/today_contract.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Launch {
-  std::string hostPath;
-  std::u16string parameters;
-};
-std::vector<Launch> launches;
-bool RecordLaunch(const std::string& hostPath, const std::u16string& parameters) {
-  launches.push_back({hostPath, parameters});
-  return true;
-}
 
 int todayPaints = 0;
 int pausedWhileViewerOpen = -1;  // paused as the Today window was disabled by a modal dialog
@@ -51,13 +40,11 @@ LRESULT TodayProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   return DefWindowProcW(window, message, wParam, lParam);
 }
 
-const DeviceModuleDefinition pluginResources = {nullptr, nullptr, 0, resourceTable, resourceCount};
-
 // The plug-in attached as a loaded library would be, and a 240 x 320 Today window.
 class ItemHostTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(AttachItemLibrary(RegisterStaticModule(&pluginResources)));
+    ASSERT_TRUE(AttachItemLibrary(PluginResources()));
     WNDCLASSW todayClass{};
     todayClass.lpfnWndProc = TodayProc;
     todayClass.lpszClassName = u"host test today";
@@ -69,10 +56,8 @@ class ItemHostTest : public ::testing::Test {
     tapEnabled = 1;
     tapX = 0;
     todayPaints = 0;
-    launches.clear();
   }
   void TearDown() override {
-    SetLaunchHook(nullptr);
     DestroyWindow(today);
     UnregisterClassW(u"host test today", nullptr);
     DetachItemLibrary();
@@ -196,7 +181,8 @@ TEST_F(ItemHostTest, TapActionsLaunchTheMatchingProgramAndMakeTapsReadyAgain) {
     ::chmod((windows / name).c_str(), 0755);
   };
   makeProgram("ctlpnl.exe");
-  SetLaunchHook(RecordLaunch);
+  LaunchRecorder recorder;
+  std::vector<Launch>& launches = recorder.Launches();
 
   struct Case {
     const char* what;

@@ -3,9 +3,9 @@
 #pragma once
 
 #include "coredll/types.h"
-#include "today/today.h"
+#include "todaycontract/today_contract.h"
 
-// The ordinals of the two exports are the Today screen's contract (today/today.h).
+// The ordinals of the two exports are the Today screen's contract (todaycontract/today_contract.h).
 constexpr UINT ITEM_CLASS_STYLE = 11;  // redraw on both size changes, double clicks as messages
 constexpr std::int32_t ITEM_HEIGHT = 20;
 constexpr UINT FRAME_TIMER = 1, QUOTE_TIMER = 3, WEATHER_TIMER = 4;

@@ -9,7 +9,7 @@
 #include "resources/resource_ids.h"
 #include "ticker/ticker_painting.h"
 #include "ticker/ticker_state.h"
-#include "today/today.h"
+#include "todaycontract/today_contract.h"
 #include "viewer/article_viewer.h"
 
 namespace {

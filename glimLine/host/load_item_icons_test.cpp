@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "host/host_variables.h"
-#include "resources/icon_pixels_test_support.h"
 #include "resources/resource_ids.h"
+#include "testing/icon_pixels.h"
 
 namespace {
 

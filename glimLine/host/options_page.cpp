@@ -9,7 +9,7 @@
 #include "host/host_variables.h"
 #include "resources/resource_ids.h"
 #include "settings/options_sheet.h"
-#include "today/today.h"
+#include "todaycontract/today_contract.h"
 
 namespace {
 constexpr int BANNER_WIDTH = 187, BANNER_HEIGHT = 52, BANNER_TOP = 20;

@@ -8,13 +8,13 @@
 
 #include "coredll/dialogs.h"
 #include "coredll/gdi.h"
+#include "coredll/host.h"
 #include "coredll/icons.h"
-#include "coredll/message_loop.h"
 #include "coredll/timers.h"
 #include "host/host_variables.h"
 #include "host/item_window.h"
-#include "resources/icon_pixels_test_support.h"
 #include "resources/resource_ids.h"
+#include "testing/icon_pixels.h"
 #include "testing/widget_input.h"
 #include "ticker/ticker_painting.h"
 

@@ -7,7 +7,7 @@
 #include "coredll/module.h"
 #include "coredll/registry.h"
 #include "coredll/windows.h"
-#include "today/today.h"
+#include "todaycontract/today_contract.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "resources/icon_pixels_test_support.h"
 #include "resources/resource_ids.h"
+#include "testing/icon_pixels.h"
 
 namespace {
 
@@ -87,18 +87,18 @@ Dialog ReadDialog(WORD id, DWORD* bytesRead, DWORD* size) {
   return dialog;
 }
 
-constexpr DWORD kShown = WS_VISIBLE;
-constexpr WORD kButton = ControlClassButton, kEdit = ControlClassEdit, kStatic = ControlClassStatic,
-               kCombo = ControlClassComboBox;
-constexpr DWORD kCheck = BS_AUTOCHECKBOX | kShown, kPush = BS_PUSHBUTTON | kShown, kLabel = kShown,
-                kList = CBS_DROPDOWN | WS_VSCROLL | kShown;
+constexpr DWORD SHOWN = WS_VISIBLE;
+constexpr WORD BUTTON = ControlClassButton, EDIT = ControlClassEdit, STATIC = ControlClassStatic,
+               COMBO = ControlClassComboBox;
+constexpr DWORD CHECK = BS_AUTOCHECKBOX | SHOWN, PUSH = BS_PUSHBUTTON | SHOWN, LABEL = SHOWN,
+                LIST = CBS_DROPDOWN | WS_VSCROLL | SHOWN;
 
 struct Expected {
   WORD id;
   Dialog dialog;
 };
 
-const Expected kExpected[] = {
+const Expected EXPECTED[] = {
     {DIALOG_NEWS_PAGE,
      {DS_SETFONT,
       148,
@@ -106,13 +106,13 @@ const Expected kExpected[] = {
       u"News",
       8,
       u"System",
-      {{kButton, kCheck, 7, 8, 101, 9, 1042, u"World"},
-       {kButton, kCheck, 7, 19, 101, 10, 1043, u"National"},
-       {kButton, kCheck, 7, 30, 43, 10, 1056, u"Business"},
-       {kButton, kCheck, 7, 41, 101, 10, 1027, u"Entertainment"},
-       {kButton, kCheck, 7, 52, 37, 10, 1044, u"Sports"},
-       {kButton, kPush, 7, 67, 43, 14, 1046, u"Apply"},
-       {kButton, kPush, 56, 67, 44, 14, 1047, u"Cancel"}}}},
+      {{BUTTON, CHECK, 7, 8, 101, 9, 1042, u"World"},
+       {BUTTON, CHECK, 7, 19, 101, 10, 1043, u"National"},
+       {BUTTON, CHECK, 7, 30, 43, 10, 1056, u"Business"},
+       {BUTTON, CHECK, 7, 41, 101, 10, 1027, u"Entertainment"},
+       {BUTTON, CHECK, 7, 52, 37, 10, 1044, u"Sports"},
+       {BUTTON, PUSH, 7, 67, 43, 14, 1046, u"Apply"},
+       {BUTTON, PUSH, 56, 67, 44, 14, 1047, u"Cancel"}}}},
     {DIALOG_STOCK_PAGE,
      {DS_SETFONT,
       150,
@@ -120,12 +120,12 @@ const Expected kExpected[] = {
       u"Stock Quotes",
       8,
       u"System",
-      {{kStatic, kLabel, 7, 7, 129, 12, 1018, u""},
-       {kEdit, ES_MULTILINE | ES_AUTOVSCROLL | WS_BORDER | kShown, 7, 20, 104, 42, 1010, u""},
-       {kStatic, kLabel, 7, 66, 52, 8, IDC_STATIC, u"Update Interval"},
-       {kCombo, kList, 67, 66, 44, 55, 1054, u""},
-       {kButton, kPush, 7, 85, 46, 14, 1049, u"Apply"},
-       {kButton, kPush, 66, 85, 46, 14, 1050, u"Cancel"}}}},
+      {{STATIC, LABEL, 7, 7, 129, 12, 1018, u""},
+       {EDIT, ES_MULTILINE | ES_AUTOVSCROLL | WS_BORDER | SHOWN, 7, 20, 104, 42, 1010, u""},
+       {STATIC, LABEL, 7, 66, 52, 8, IDC_STATIC, u"Update Interval"},
+       {COMBO, LIST, 67, 66, 44, 55, 1054, u""},
+       {BUTTON, PUSH, 7, 85, 46, 14, 1049, u"Apply"},
+       {BUTTON, PUSH, 66, 85, 46, 14, 1050, u"Cancel"}}}},
     {DIALOG_MISC_PAGE,
      {DS_SETFONT,
       152,
@@ -133,19 +133,19 @@ const Expected kExpected[] = {
       u"Misc",
       8,
       u"System",
-      {{kButton, kCheck, 7, 7, 52, 10, 1015, u"PDA Status"},
-       {kButton, kCheck, 7, 17, 41, 10, 1014, u"Weather"},
-       {kButton, kCheck, 7, 27, 31, 10, 1016, u"Date"},
-       {kButton, kCheck, 7, 37, 31, 10, 1017, u"Time"},
-       {kStatic, kLabel, 7, 49, 38, 8, IDC_STATIC, u"Zip Code:"},
-       {kEdit, ES_AUTOHSCROLL | WS_BORDER | kShown, 7, 58, 38, 12, 1010, u""},
-       {kStatic, kLabel, 66, 7, 48, 8, IDC_STATIC, u"Ticker Speed"},
-       {kCombo, kList, 66, 16, 48, 46, 1060, u""},
-       {kStatic, kLabel, 66, 35, 38, 8, IDC_STATIC, u"Font Size"},
-       {kCombo, kList, 66, 46, 48, 46, 1059, u""},
-       {kButton, kPush, 73, 64, 41, 12, 1032, u"Font Color"},
-       {kButton, BS_DEFPUSHBUTTON | kShown, 7, 80, 40, 11, 1051, u"Apply"},
-       {kButton, kPush, 73, 80, 41, 11, 1052, u"Cancel"}}}},
+      {{BUTTON, CHECK, 7, 7, 52, 10, 1015, u"PDA Status"},
+       {BUTTON, CHECK, 7, 17, 41, 10, 1014, u"Weather"},
+       {BUTTON, CHECK, 7, 27, 31, 10, 1016, u"Date"},
+       {BUTTON, CHECK, 7, 37, 31, 10, 1017, u"Time"},
+       {STATIC, LABEL, 7, 49, 38, 8, IDC_STATIC, u"Zip Code:"},
+       {EDIT, ES_AUTOHSCROLL | WS_BORDER | SHOWN, 7, 58, 38, 12, 1010, u""},
+       {STATIC, LABEL, 66, 7, 48, 8, IDC_STATIC, u"Ticker Speed"},
+       {COMBO, LIST, 66, 16, 48, 46, 1060, u""},
+       {STATIC, LABEL, 66, 35, 38, 8, IDC_STATIC, u"Font Size"},
+       {COMBO, LIST, 66, 46, 48, 46, 1059, u""},
+       {BUTTON, PUSH, 73, 64, 41, 12, 1032, u"Font Color"},
+       {BUTTON, BS_DEFPUSHBUTTON | SHOWN, 7, 80, 40, 11, 1051, u"Apply"},
+       {BUTTON, PUSH, 73, 80, 41, 11, 1052, u"Cancel"}}}},
     {DIALOG_ARTICLE_VIEWER,
      {0x80C000C0,
       124,
@@ -153,7 +153,7 @@ const Expected kExpected[] = {
       u"glimReel News",
       8,
       u"System",
-      {{kButton, BS_OWNERDRAW, 6, 82, 8, 8, 1072, u""}, {kButton, BS_OWNERDRAW, 88, 82, 8, 8, 1073, u""}}}},
+      {{BUTTON, BS_OWNERDRAW, 6, 82, 8, 8, 1072, u""}, {BUTTON, BS_OWNERDRAW, 88, 82, 8, 8, 1073, u""}}}},
     {DIALOG_TODAY_OPTIONS,
      {WS_POPUP | WS_CAPTION | DS_SETFONT,
       185,
@@ -161,11 +161,11 @@ const Expected kExpected[] = {
       u"GlimLine Options",
       8,
       u"System",
-      {{kButton, kPush, 76, 85, 50, 14, 1055, u"Options"}}}},
+      {{BUTTON, PUSH, 76, 85, 50, 14, 1055, u"Options"}}}},
 };
 
 TEST(DialogTemplatesTest, EveryTemplateHoldsExactlyItsControls) {
-  for (const Expected& expected : kExpected) {
+  for (const Expected& expected : EXPECTED) {
     SCOPED_TRACE(expected.id);
     DWORD read = 0, size = 0;
     Dialog actual = ReadDialog(expected.id, &read, &size);
@@ -187,10 +187,10 @@ TEST(DialogTemplatesTest, EveryTemplateHoldsExactlyItsControls) {
       EXPECT_EQ(a.style & e.style, e.style);
       EXPECT_EQ(a.style & WS_VISIBLE, e.style & WS_VISIBLE);
       EXPECT_TRUE(a.style & WS_CHILD);
-      if (e.classAtom == kButton) {
+      if (e.classAtom == BUTTON) {
         EXPECT_EQ(a.style & BS_TYPEMASK, e.style & BS_TYPEMASK);
       }
-      if (e.classAtom == kEdit) {
+      if (e.classAtom == EDIT) {
         EXPECT_EQ(a.style & ES_MULTILINE, e.style & ES_MULTILINE);
       }
       EXPECT_EQ(a.x, e.x);
@@ -203,7 +203,7 @@ TEST(DialogTemplatesTest, EveryTemplateHoldsExactlyItsControls) {
 }
 
 TEST(DialogTemplatesTest, EveryTemplateMakesADialogWithItsControls) {
-  for (const Expected& expected : kExpected) {
+  for (const Expected& expected : EXPECTED) {
     SCOPED_TRACE(expected.id);
     HRSRC resource = FindResourceW(PluginResources(), MAKEINTRESOURCEW(expected.id), RT_DIALOG);
     const auto* dialogTemplate =

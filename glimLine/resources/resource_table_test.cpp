@@ -8,8 +8,8 @@
 
 #include "coredll/gdi.h"
 #include "coredll/icons.h"
-#include "resources/icon_pixels_test_support.h"
 #include "resources/resource_ids.h"
+#include "testing/icon_pixels.h"
 
 namespace {
 

@@ -11,14 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "coredll/device_root.h"
 #include "coredll/dialogs.h"
-#include "coredll/message_loop.h"
+#include "coredll/host.h"
 #include "coredll/timers.h"
 #include "host/host_variables.h"
-#include "resources/icon_pixels_test_support.h"
 #include "resources/resource_ids.h"
 #include "settings/settings_store.h"
+#include "testing/icon_pixels.h"
+#include "testing/scoped_device_root.h"
 #include "testing/widget_input.h"
 #include "ticker/ticker_state.h"
 
@@ -96,11 +96,6 @@ class OptionsSheetTest : public ::testing::Test {
     RegisterClassW(&itemClass);
   }
   void SetUp() override {
-    static int serial = 0;
-    root = std::filesystem::temp_directory_path() /
-           ("options-sheet-" + std::to_string(getpid()) + "-" + std::to_string(++serial));
-    std::filesystem::create_directories(root);
-    SetDeviceRoot(root.string());
     hwndItem =
         CreateWindowExW(0, u"OptionsSheetTestItem", u"", WS_VISIBLE, 0, 0, 240, 20, nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(hwndItem, nullptr);
@@ -114,7 +109,6 @@ class OptionsSheetTest : public ::testing::Test {
   void TearDown() override {
     DestroyWindow(hwndItem);
     hwndItem = nullptr;
-    std::filesystem::remove_all(root);
   }
 
   // Runs the sheet over the item window with the steps inside its loop.
@@ -127,7 +121,7 @@ class OptionsSheetTest : public ::testing::Test {
     return result;
   }
 
-  std::filesystem::path root;
+  ScopedDeviceRoot deviceRoot;
 };
 
 TEST_F(OptionsSheetTest, OpensOnNewsWithItsTitleAndTabsMakingPagesAsTheyAreOpened) {

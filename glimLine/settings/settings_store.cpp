@@ -7,9 +7,11 @@
 #include "ticker/ticker_state.h"
 
 namespace {
-constexpr const WCHAR* NEWS_KEY = u"Software\\Quenmoor Works\\glimLine v1.0\\Options\\News";
-constexpr const WCHAR* STOCKS_KEY = u"Software\\Quenmoor Works\\glimLine v1.0\\Options\\Stocks";
-constexpr const WCHAR* MISC_KEY = u"Software\\Quenmoor Works\\glimLine v1.0\\Options\\Misc";
+// The three keys, one per page of the options sheet, below the Options key.
+constexpr const WCHAR* OPTIONS_KEY = u"Software\\Quenmoor Works\\glimLine v1.0\\Options";
+constexpr const WCHAR* NEWS_KEY = u"News";
+constexpr const WCHAR* STOCKS_KEY = u"Stocks";
+constexpr const WCHAR* MISC_KEY = u"Misc";
 
 // Value names of the five news categories, in category order.
 constexpr const WCHAR* NEWS_VALUE_NAMES[CATEGORY_COUNT] = {u"World", u"Local", u"Business", u"ET", u"Sports"};
@@ -57,30 +59,32 @@ void WriteText(HKEY key, const WCHAR* name, const WCHAR (&field)[SYMBOL_CHARS]) 
   RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(field), TEXT_VALUE_BYTES);
 }
 
-HKEY CreateKey(const WCHAR* path) {
+HKEY CreateKey(HKEY parent, const WCHAR* path) {
   WCHAR noClass[1] = {};
   HKEY key = nullptr;
   DWORD disposition = 0;
-  if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, path, 0, noClass, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &key,
-                      &disposition) != ERROR_SUCCESS) {
+  if (RegCreateKeyExW(parent, path, 0, noClass, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &key, &disposition) !=
+      ERROR_SUCCESS) {
     return nullptr;
   }
   return key;
 }
 
-HKEY OpenKey(const WCHAR* path) {
+HKEY OpenKey(HKEY parent, const WCHAR* path) {
   HKEY key = nullptr;
-  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path, 0, KEY_READ, &key) != ERROR_SUCCESS) return nullptr;
+  if (RegOpenKeyExW(parent, path, 0, KEY_READ, &key) != ERROR_SUCCESS) return nullptr;
   return key;
 }
 }  // namespace
 
 void LoadSettings(TickerState& state) {
-  if (HKEY key = OpenKey(NEWS_KEY)) {
+  HKEY options = OpenKey(HKEY_LOCAL_MACHINE, OPTIONS_KEY);
+  if (options == nullptr) return;
+  if (HKEY key = OpenKey(options, NEWS_KEY)) {
     for (int i = 0; i < CATEGORY_COUNT; ++i) LoadFlag(key, NEWS_VALUE_NAMES[i], state.newsEnabled[i]);
     RegCloseKey(key);
   }
-  if (HKEY key = OpenKey(STOCKS_KEY)) {
+  if (HKEY key = OpenKey(options, STOCKS_KEY)) {
     WCHAR name[16];
     for (int i = 0; i < QUOTE_COUNT; ++i) {
       FormatSymbolName(name, i);
@@ -89,7 +93,7 @@ void LoadSettings(TickerState& state) {
     LoadSelection(key, u"Update Interval", state.updateIntervals);
     RegCloseKey(key);
   }
-  if (HKEY key = OpenKey(MISC_KEY)) {
+  if (HKEY key = OpenKey(options, MISC_KEY)) {
     LoadFlag(key, u"Weather", state.showWeather);
     LoadFlag(key, u"Batter Power", state.showPdaStatus);
     LoadFlag(key, u"Date", state.showDate);
@@ -100,38 +104,40 @@ void LoadSettings(TickerState& state) {
     LoadText(key, u"Zip Code", state.zipCode);
     RegCloseKey(key);
   }
+  RegCloseKey(options);
 }
 
 void SaveSettings(const TickerState& state) {
-  // One transaction: the store never holds half a save. Failed writes are ignored, as the
-  // remaining values are still written.
-  RunRegistryTransaction([&state] {
-    if (HKEY key = CreateKey(NEWS_KEY)) {
-      for (int i = 0; i < CATEGORY_COUNT; ++i) WriteDword(key, NEWS_VALUE_NAMES[i], state.newsEnabled[i]);
-      RegCloseKey(key);
+  // The three keys are opened below the Options key, held open meanwhile, so the registry
+  // keeps their writes together: the store never holds half a save. Failed writes are
+  // ignored, as the remaining values are still written.
+  HKEY options = CreateKey(HKEY_LOCAL_MACHINE, OPTIONS_KEY);
+  if (options == nullptr) return;
+  if (HKEY key = CreateKey(options, NEWS_KEY)) {
+    for (int i = 0; i < CATEGORY_COUNT; ++i) WriteDword(key, NEWS_VALUE_NAMES[i], state.newsEnabled[i]);
+    RegCloseKey(key);
+  }
+  if (HKEY key = CreateKey(options, STOCKS_KEY)) {
+    WCHAR name[16];
+    for (int i = 0; i < QUOTE_COUNT; ++i) {
+      FormatSymbolName(name, i);
+      WriteText(key, name, state.quotes[i].symbol);
     }
-    if (HKEY key = CreateKey(STOCKS_KEY)) {
-      WCHAR name[16];
-      for (int i = 0; i < QUOTE_COUNT; ++i) {
-        FormatSymbolName(name, i);
-        WriteText(key, name, state.quotes[i].symbol);
-      }
-      WriteDword(key, u"Update Interval", state.updateIntervals.selected);
-      RegCloseKey(key);
-    }
-    if (HKEY key = CreateKey(MISC_KEY)) {
-      WriteDword(key, u"Weather", state.showWeather);
-      WriteDword(key, u"Batter Power", state.showPdaStatus);
-      WriteDword(key, u"Date", state.showDate);
-      WriteDword(key, u"Time", state.showTime);
-      WriteText(key, u"Zip Code", state.zipCode);
-      WriteDword(key, u"Font Size", state.fontSizes.selected);
-      WriteDword(key, u"Ticker Speed", state.tickerSpeeds.selected);
-      WriteDword(key, u"Font Color", GetFontColor(state));
-      RegCloseKey(key);
-    }
-    return true;
-  });
+    WriteDword(key, u"Update Interval", state.updateIntervals.selected);
+    RegCloseKey(key);
+  }
+  if (HKEY key = CreateKey(options, MISC_KEY)) {
+    WriteDword(key, u"Weather", state.showWeather);
+    WriteDword(key, u"Batter Power", state.showPdaStatus);
+    WriteDword(key, u"Date", state.showDate);
+    WriteDword(key, u"Time", state.showTime);
+    WriteText(key, u"Zip Code", state.zipCode);
+    WriteDword(key, u"Font Size", state.fontSizes.selected);
+    WriteDword(key, u"Ticker Speed", state.tickerSpeeds.selected);
+    WriteDword(key, u"Font Color", GetFontColor(state));
+    RegCloseKey(key);
+  }
+  RegCloseKey(options);
 }
 
 COLORREF GetFontColor(const TickerState& state) {

@@ -9,9 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "coredll/device_root.h"
+#include "coredll/host.h"
 #include "coredll/registry.h"
 #include "coredll/strings.h"
+#include "testing/registry_file.h"
+#include "testing/scoped_device_root.h"
 #include "ticker/ticker_state.h"
 
 namespace {
@@ -28,16 +30,6 @@ std::u16string SymbolName(int index) {
 // Every test runs on a registry of its own: a fresh device root in a new temporary folder.
 class SettingsStoreTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    static int serial = 0;
-    root_ = std::filesystem::temp_directory_path() /
-            ("settings-store-" + std::to_string(getpid()) + "-" + std::to_string(++serial));
-    std::filesystem::remove_all(root_);
-    std::filesystem::create_directories(root_);
-    SetDeviceRoot(root_.string());
-  }
-  void TearDown() override { std::filesystem::remove_all(root_); }
-
   static void Store(const WCHAR* keyPath, const WCHAR* name, DWORD type, const void* data, DWORD size) {
     HKEY key = nullptr;
     WCHAR noClass[1] = {};
@@ -74,7 +66,7 @@ class SettingsStoreTest : public ::testing::Test {
     return state;
   }
 
-  std::filesystem::path root_;
+  ScopedDeviceRoot deviceRoot;
 };
 
 TEST_F(SettingsStoreTest, WithoutKeysEveryFieldKeepsItsInitialValueAndNoKeyIsCreated) {
@@ -236,6 +228,14 @@ TEST_F(SettingsStoreTest, SaveThenLoadReproducesEveryFieldWithExactTypesAndSizes
   EXPECT_EQ(loaded->newsCursor, World);
   EXPECT_EQ(loaded->newsSource, 2);
   EXPECT_EQ(loaded->customColors[0], 0u);
+}
+
+TEST_F(SettingsStoreTest, SaveReachesTheRegistryFileWholeWhenItReturns) {
+  auto state = std::make_unique<TickerState>();
+  SaveSettings(*state);
+  const std::string database = (deviceRoot.Path() / "registry.db").string();
+  for (const char* name : {"World", "Sports", "Symbol[00]", "Symbol[19]", "Update Interval", "Weather", "Font Color"})
+    EXPECT_TRUE(IsValueInRegistryFile(database, name)) << name;
 }
 
 TEST_F(SettingsStoreTest, WithoutColourChooserTheColourIsYellowAndLoadAndSaveStillWork) {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ticker/compose_test_support.h"
+#include "testing/compose_fixture.h"
 
 namespace {
 

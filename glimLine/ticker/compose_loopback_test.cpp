@@ -3,17 +3,18 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
-#include <cstdlib>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "coredll/message_loop.h"
+#include "coredll/host.h"
 #include "feeds/feed_requests.h"
 #include "feeds/service_settings.h"
-#include "service_server.h"
+#include "ole32/com.h"
+#include "testing/compose_fixture.h"
+#include "testing/stand_in_services.h"
 #include "ticker/compose_line.h"
-#include "ticker/compose_test_support.h"
 #include "viewer/story_fetch.h"
 
 namespace {
@@ -22,29 +23,25 @@ class ComposeLoopbackTest : public ComposeTest {
  protected:
   void SetUp() override {
     ComposeTest::SetUp();
-    ASSERT_GT(StartServices(services, 0), 0);
-    host = "127.0.0.1:" + std::to_string(services.port);
-    setenv("GLIMLINE_SERVICE_HOST", host.c_str(), 1);
-    ReloadServiceSettings();
+    services.emplace();
+    ASSERT_GT(services->Port(), 0);
+    host = services->HostAndPort();
     wcscpy(state->quotes[0].symbol, u"IBM");
     wcscpy(state->quotes[4].symbol, u"MSFT");
     wcscpy(state->quotes[9].symbol, u"ORCL");
   }
   void TearDown() override {
-    StopServices(services);
-    setenv("GLIMLINE_SERVICE_HOST", previousHost.c_str(), 1);
-    ReloadServiceSettings();
+    services.reset();
     PumpMessages(50);  // lets the bindings of this test end while their slots still exist
     ComposeTest::TearDown();
   }
 
   bool IsAnythingInFlight() const {
-    const HRESULT pending = static_cast<HRESULT>(0x8000000A);
-    if (state->weatherSlot.status == pending) return true;
+    if (state->weatherSlot.status == E_PENDING) return true;
     for (const QuoteSlot& quote : state->quotes)
-      if (quote.slot.status == pending) return true;
+      if (quote.slot.status == E_PENDING) return true;
     for (const NewsFeed& feed : state->feeds)
-      if (feed.slot.status == pending) return true;
+      if (feed.slot.status == E_PENDING) return true;
     return false;
   }
 
@@ -67,7 +64,7 @@ class ComposeLoopbackTest : public ComposeTest {
     const std::string address = Narrow(link);
     const std::string prefix = "http://" + host;
     EXPECT_EQ(address.rfind(prefix, 0), 0u) << address;
-    httplib::Client client("127.0.0.1", services.port);
+    httplib::Client client("127.0.0.1", services->Port());
     const httplib::Result result = client.Get(address.substr(prefix.size()).c_str());
     EXPECT_TRUE(result && result->status == 200) << address;
     std::string page = result ? result->body : std::string();
@@ -136,9 +133,8 @@ class ComposeLoopbackTest : public ComposeTest {
     EXPECT_NE(StoryPage(link).find(body), std::string::npos) << body;
   }
 
-  ServiceServer services;
+  std::optional<StandInServices> services;
   std::string host;
-  std::string previousHost = std::getenv("GLIMLINE_SERVICE_HOST") ? std::getenv("GLIMLINE_SERVICE_HOST") : "";
 };
 
 TEST_F(ComposeLoopbackTest, LineHoldsEverySegmentAndAHeadlineTapFetchesItsStoryFromEitherService) {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "testing/compose_fixture.h"
 #include "ticker/compose_line.h"
-#include "ticker/compose_test_support.h"
 
 namespace {
 

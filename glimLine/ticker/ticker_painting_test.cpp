@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "coredll/gdi.h"
-#include "coredll/message_loop.h"
+#include "coredll/host.h"
 #include "coredll/strings.h"
 #include "coredll/system_info.h"
 #include "coredll/windows.h"
 #include "host/host_variables.h"
 #include "host/load_item_icons.h"
-#include "resources/icon_pixels_test_support.h"
+#include "testing/icon_pixels.h"
 #include "ticker/compose_line.h"
 
 namespace {

@@ -17,8 +17,8 @@ int MeasureWrapped(HDC dc, const std::u16string& text, int width = MEASURE_WIDTH
 
 class ArticlePages : public ::testing::Test {
  protected:
-  void SetUp() override { dc_ = GetDC(nullptr); }
-  void TearDown() override { ReleaseDC(nullptr, dc_); }
+  void SetUp() override { surface = GetDC(nullptr); }
+  void TearDown() override { ReleaseDC(nullptr, surface); }
   int Layout(const std::u16string& text, int width = MEASURE_WIDTH) {
     if (text.size() >= STORY_TEXT_CHARS) {
       ADD_FAILURE() << "longer than a story";
@@ -26,14 +26,14 @@ class ArticlePages : public ::testing::Test {
     }
     wcscpy(articleText, text.c_str());
     currentPage = 7;
-    return LayoutArticlePages(dc_, width);
+    return LayoutArticlePages(surface, width);
   }
   std::u16string Page(int page) const {
     const std::u16string text = articleText;
     const std::size_t end = page + 1 < pageCount ? pageStarts[page + 1] : text.size();
     return text.substr(pageStarts[page], end - pageStarts[page]);
   }
-  HDC dc_ = nullptr;
+  HDC surface = nullptr;
 };
 
 std::u16string Words(int count) {
@@ -49,7 +49,7 @@ TEST_F(ArticlePages, ShortTextsAreOnePageAsHighAsTheTextPlusOneLine) {
     EXPECT_EQ(pageCount, 1);
     EXPECT_EQ(currentPage, 0);
     EXPECT_EQ(pageStarts[0], 0u);
-    EXPECT_EQ(height, MeasureWrapped(dc_, text) + MeasureWrapped(dc_, u"One Single Line"));
+    EXPECT_EQ(height, MeasureWrapped(surface, text) + MeasureWrapped(surface, u"One Single Line"));
   }
 }
 
@@ -58,17 +58,17 @@ TEST_F(ArticlePages, LongTextBreaksAfterTheLastBlankBeforeTheLimit) {
   const int height = Layout(text);
   ASSERT_GT(pageCount, 2);
   ASSERT_LT(pageCount, PAGE_TABLE_SIZE);
-  EXPECT_EQ(height, PAGE_HEIGHT_LIMIT + MeasureWrapped(dc_, u"One Single Line"));
+  EXPECT_EQ(height, PAGE_HEIGHT_LIMIT + MeasureWrapped(surface, u"One Single Line"));
   for (int page = 0; page < pageCount; ++page) {
     const std::u16string shown = Page(page);
-    EXPECT_LE(MeasureWrapped(dc_, shown), PAGE_HEIGHT_LIMIT) << page;
+    EXPECT_LE(MeasureWrapped(surface, shown), PAGE_HEIGHT_LIMIT) << page;
     if (page == 0) continue;
     EXPECT_EQ(text[pageStarts[page] - 1], u' ') << page;
     EXPECT_GT(pageStarts[page], pageStarts[page - 1]);
     // The previous page with the word that begins this one would have broken the limit.
     const std::size_t wordEnd = text.find(u' ', pageStarts[page]);
     const std::u16string grown = text.substr(pageStarts[page - 1], wordEnd - pageStarts[page - 1]);
-    EXPECT_GT(MeasureWrapped(dc_, grown), PAGE_HEIGHT_LIMIT) << page;
+    EXPECT_GT(MeasureWrapped(surface, grown), PAGE_HEIGHT_LIMIT) << page;
   }
   std::u16string joined;
   for (int page = 0; page < pageCount; ++page) joined += Page(page);
@@ -78,7 +78,7 @@ TEST_F(ArticlePages, LongTextBreaksAfterTheLastBlankBeforeTheLimit) {
 TEST_F(ArticlePages, StopsAtTwentyPagesTheLastHoldingTheRest) {
   Layout(Words(650), MEASURE_WIDTH / 2);
   EXPECT_EQ(pageCount, PAGE_TABLE_SIZE);
-  EXPECT_GT(MeasureWrapped(dc_, Page(PAGE_TABLE_SIZE - 1), MEASURE_WIDTH / 2), PAGE_HEIGHT_LIMIT);
+  EXPECT_GT(MeasureWrapped(surface, Page(PAGE_TABLE_SIZE - 1), MEASURE_WIDTH / 2), PAGE_HEIGHT_LIMIT);
 }
 
 TEST_F(ArticlePages, TextWithoutBlanksFillsTheTableWithPagesFromIndexOne) {

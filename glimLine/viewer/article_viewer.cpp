@@ -10,7 +10,7 @@
 #include "resources/resource_ids.h"
 #include "ticker/compose_line.h"
 #include "ticker/ticker_painting.h"
-#include "today/today.h"
+#include "todaycontract/today_contract.h"
 
 namespace {
 constexpr int DIALOG_X = 30, DIALOG_Y = 30;

@@ -4,15 +4,14 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "coredll/dialogs.h"
 #include "coredll/gdi.h"
-#include "coredll/input.h"
-#include "coredll/message_loop.h"
+#include "coredll/host.h"
 #include "coredll/strings.h"
 #include "coredll/text_drawing.h"
 #include "coredll/timers.h"
@@ -22,15 +21,12 @@
 #include "host/host_variables.h"
 #include "host/load_item_icons.h"
 #include "ole32/com.h"
-#include "resources/icon_pixels_test_support.h"
 #include "resources/resource_ids.h"
+#include "testing/icon_pixels.h"
+#include "testing/stand_in_services.h"
 #include "testing/widget_input.h"
 #include "ticker/ticker_painting.h"
 #include "ticker/ticker_state.h"
-// The stand-in keeps its own constant of the same name as the plug-in's closing sentence.
-#define DEFAULT_STORY_END_SENTENCE STAND_IN_STORY_END_SENTENCE
-#include "service_server.h"
-#undef DEFAULT_STORY_END_SENTENCE
 
 namespace {
 constexpr int ITEM_WIDTH = 240;
@@ -58,32 +54,10 @@ int MeasureWrapped(HDC dc, const WCHAR* text, int width) {
   return DrawTextW(dc, text, -1, &box, DT_CALCRECT | DT_WORDBREAK);
 }
 
-// The icon drawn over a plain background, row by row.
-std::vector<COLORREF> IconOver(HICON icon, COLORREF background) {
-  HDC screen = GetDC(nullptr);
-  HDC dc = CreateCompatibleDC(screen);
-  HBITMAP bitmap = CreateCompatibleBitmap(screen, 16, 16);
-  HGDIOBJ previous = SelectObject(dc, bitmap);
-  HBRUSH brush = CreateSolidBrush(background);
-  const RECT all = {0, 0, 16, 16};
-  FillRect(dc, &all, brush);
-  DrawIconEx(dc, 0, 0, icon, 16, 16, 0, nullptr, DI_NORMAL);
-  std::vector<COLORREF> pixels;
-  for (int y = 0; y < 16; ++y) {
-    for (int x = 0; x < 16; ++x) pixels.push_back(GetPixel(dc, x, y));
-  }
-  SelectObject(dc, previous);
-  DeleteObject(brush);
-  DeleteObject(bitmap);
-  DeleteDC(dc);
-  ReleaseDC(nullptr, screen);
-  return pixels;
-}
-
 // What the owner-drawn button shows matches the icon wherever the icon is opaque.
 bool ShowsIcon(HWND button, HICON icon) {
-  const std::vector<COLORREF> overBlack = IconOver(icon, RGB(0, 0, 0));
-  const std::vector<COLORREF> overWhite = IconOver(icon, RGB(255, 255, 255));
+  const std::vector<COLORREF> overBlack = IconPixels(icon, RGB(0, 0, 0));
+  const std::vector<COLORREF> overWhite = IconPixels(icon, RGB(255, 255, 255));
   HDC dc = GetDC(button);
   int compared = 0, same = 0;
   for (int i = 0; i < 256; ++i) {
@@ -107,14 +81,8 @@ class ArticleViewerTest : public ::testing::Test {
   }
 
   void SetUp() override {
-    const char* host = std::getenv("GLIMLINE_SERVICE_HOST");
-    savedHost = host != nullptr ? host : "";
-    services.options.seed = 11;
-    services.options.storyEndSentence = GetServiceSettings().storyEndSentence;
-    const int port = StartServices(services, 0);
-    ASSERT_GT(port, 0);
-    setenv("GLIMLINE_SERVICE_HOST", ("127.0.0.1:" + std::to_string(port)).c_str(), 1);
-    ReloadServiceSettings();
+    services.emplace(11);
+    ASSERT_GT(services->Port(), 0);
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     hwndItem = CreateWindowExW(0, u"ArticleViewerTestItem", u"", WS_VISIBLE, 0, 0, ITEM_WIDTH, 20, nullptr, nullptr,
                                nullptr, nullptr);
@@ -127,9 +95,7 @@ class ArticleViewerTest : public ::testing::Test {
     hwndItem = nullptr;
     FeedOf(tickerState, World).headlines.Clear();
     CoUninitialize();
-    StopServices(services);
-    setenv("GLIMLINE_SERVICE_HOST", savedHost.c_str(), 1);
-    ReloadServiceSettings();
+    services.reset();
   }
 
   // The World headlines of news service 2, shown from index 1 of the ticker line.
@@ -189,8 +155,7 @@ class ArticleViewerTest : public ::testing::Test {
     Settle();
   }
 
-  ServiceServer services;
-  std::string savedHost;
+  std::optional<StandInServices> services;
 };
 
 TEST_F(ArticleViewerTest, ShortStoryIsOnePageWithHiddenArrowsSizedToItsText) {

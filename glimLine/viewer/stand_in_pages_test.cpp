@@ -3,11 +3,11 @@
 // the weather.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
-#include "coredll/message_loop.h"
+#include "coredll/host.h"
 #include "coredll/strings.h"
 #include "feeds/entities.h"
 #include "feeds/feed_requests.h"
@@ -15,7 +15,7 @@
 #include "feeds/quote_weather.h"
 #include "feeds/service_settings.h"
 #include "ole32/com.h"
-#include "service_server.h"
+#include "testing/stand_in_services.h"
 #include "ticker/ticker_state.h"
 #include "viewer/story_fetch.h"
 
@@ -24,26 +24,17 @@ constexpr DWORD PAGE_WAIT_MS = 10000;
 
 class StandInPages : public ::testing::Test {
  protected:
-  ServiceServer services;
+  std::optional<StandInServices> services;
   std::unique_ptr<TickerState> state = std::make_unique<TickerState>();
-  std::string savedHost;
 
   void SetUp() override {
-    const char* host = std::getenv("GLIMLINE_SERVICE_HOST");
-    savedHost = host != nullptr ? host : "";
-    services.options.seed = 7;
-    services.options.storyEndSentence = GetServiceSettings().storyEndSentence;
-    const int port = StartServices(services, 0);
-    ASSERT_GT(port, 0);
-    setenv("GLIMLINE_SERVICE_HOST", ("127.0.0.1:" + std::to_string(port)).c_str(), 1);
-    ReloadServiceSettings();
+    services.emplace(7);
+    ASSERT_GT(services->Port(), 0);
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   }
   void TearDown() override {
     CoUninitialize();
-    StopServices(services);
-    setenv("GLIMLINE_SERVICE_HOST", savedHost.c_str(), 1);
-    ReloadServiceSettings();
+    services.reset();
   }
 
   bool Arrived(DownloadSlot& slot) {
@@ -52,7 +43,7 @@ class StandInPages : public ::testing::Test {
 
   // The whole text of an address, as the stand-in serves it.
   std::string Page(const std::u16string& url) {
-    httplib::Client client("127.0.0.1", services.port);
+    httplib::Client client("127.0.0.1", services->Port());
     const std::string path(url.begin() + url.find(u'/', std::strlen("http://")), url.end());
     auto result = client.Get(path.c_str());
     return result ? result->body : std::string();

@@ -1,16 +1,16 @@
-#include "aygshell.h"
+#include "aygshell/aygshell.h"
 
 #include <QEvent>
 #include <QPushButton>
 #include <QWidget>
 
 #include "coredll/dialogs.h"
-#include "coredll/window_widget.h"
+#include "coredll/host.h"
 
 namespace {
 
-const QString kDoneButtonName = QStringLiteral("DoneButton");
-constexpr int kDoneButtonHeight = 20;
+const QString DONE_BUTTON_NAME = QStringLiteral("DoneButton");
+constexpr int DONE_BUTTON_HEIGHT = 20;
 
 void SendDone(HWND dialog) { SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0); }
 
@@ -23,7 +23,7 @@ class DoneButtonKeeper : public QObject {
   void Place() {
     QWidget* host = button->parentWidget();
     int width = button->fontMetrics().horizontalAdvance(button->text()) + 16;
-    button->setGeometry(host->width() - width, 0, width, kDoneButtonHeight);
+    button->setGeometry(host->width() - width, 0, width, DONE_BUTTON_HEIGHT);
     button->raise();
   }
 
@@ -50,11 +50,11 @@ bool IsChildWindow(HWND window) { return GetParent(window) && !(GetWindowLongW(w
 BOOL SHDoneButton(HWND dialog, DWORD state) {
   QWidget* host = WindowWidget(dialog);
   if (!host || (state != SHDB_SHOW && state != SHDB_HIDE)) return FALSE;
-  auto* button = host->findChild<QPushButton*>(kDoneButtonName, Qt::FindDirectChildrenOnly);
+  auto* button = host->findChild<QPushButton*>(DONE_BUTTON_NAME, Qt::FindDirectChildrenOnly);
   if (!button) {
     if (state == SHDB_HIDE) return TRUE;
     button = new QPushButton(QStringLiteral("OK"), host);
-    button->setObjectName(kDoneButtonName);
+    button->setObjectName(DONE_BUTTON_NAME);
     QObject::connect(button, &QPushButton::clicked, [dialog] { SendDone(dialog); });
     auto* keeper = new DoneButtonKeeper(dialog, button);
     host->installEventFilter(keeper);

@@ -9,16 +9,16 @@
 #include <vector>
 
 #include "coredll/dialogs.h"
-#include "coredll/window_widget.h"
+#include "coredll/host.h"
 
 namespace {
 
-constexpr DialogItem kItems[] = {
+constexpr DialogItem ITEMS[] = {
     {ControlClassButton, BS_PUSHBUTTON | WS_VISIBLE, 76, 85, 50, 14, 1055, u"Options"},
 };
-constexpr auto kPopup =
-    BuildDialogTemplate<256>({WS_POPUP | WS_CAPTION | DS_SETFONT, 0, 0, 120, 90, u"Page", 8, u"System"}, kItems);
-constexpr auto kChild = BuildDialogTemplate<256>({WS_CHILD | DS_SETFONT, 0, 0, 120, 90, u"Page", 8, u"System"}, kItems);
+constexpr auto POPUP =
+    BuildDialogTemplate<256>({WS_POPUP | WS_CAPTION | DS_SETFONT, 0, 0, 120, 90, u"Page", 8, u"System"}, ITEMS);
+constexpr auto CHILD = BuildDialogTemplate<256>({WS_CHILD | DS_SETFONT, 0, 0, 120, 90, u"Page", 8, u"System"}, ITEMS);
 
 HWND current = nullptr;
 DWORD initFlags = 0;
@@ -75,7 +75,7 @@ TEST_F(ShellDialogTest, FullScreenDialogCoversItsOwnerAndDoneSendsOk) {
     EXPECT_EQ(done->geometry().right() + 1, placed.right - placed.left) << "in the top-right corner";
     done->click();
   });
-  int result = DialogBoxIndirectParamW(nullptr, kPopup.Template(), owner, PageProc, 0);
+  int result = DialogBoxIndirectParamW(nullptr, POPUP.Template(), owner, PageProc, 0);
   EXPECT_EQ(result, IDOK);
   EXPECT_EQ(placed.left, expected.left);
   EXPECT_EQ(placed.top, expected.top);
@@ -92,14 +92,14 @@ TEST_F(ShellDialogTest, ClosingTheWindowWithAnOkButtonSendsOk) {
     SHDoneButton(current, SHDB_SHOW);
     WindowWidget(current)->close();
   });
-  EXPECT_EQ(DialogBoxIndirectParamW(nullptr, kPopup.Template(), owner, PageProc, 0), IDOK);
+  EXPECT_EQ(DialogBoxIndirectParamW(nullptr, POPUP.Template(), owner, PageProc, 0), IDOK);
   ASSERT_EQ(commands.size(), 1u);
   EXPECT_EQ(LOWORD(commands[0]), IDOK);
 }
 
 TEST_F(ShellDialogTest, ChildPageKeepsItsPlaceAndHasNoButtonOfItsOwn) {
   initFlags = SHIDIF_DONEBUTTON | SHIDIF_SIPDOWN | SHIDIF_SIZEDLGFULLSCREEN;
-  HWND page = CreateDialogIndirectParamW(nullptr, kChild.Template(), owner, PageProc, 0);
+  HWND page = CreateDialogIndirectParamW(nullptr, CHILD.Template(), owner, PageProc, 0);
   ASSERT_NE(page, nullptr);
   RECT area;
   GetClientRect(page, &area);

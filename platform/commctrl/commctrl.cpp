@@ -1,6 +1,6 @@
 // The sheet is a pop-up over its parent's top-level window: a top bar with the title and
 // the Done button, the page area, and the tabs along the bottom edge as on the handheld.
-#include "commctrl.h"
+#include "commctrl/commctrl.h"
 
 #include <QEventLoop>
 #include <QLabel>
@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "coredll/gdi.h"
+#include "coredll/host.h"
 #include "coredll/resources.h"
-#include "coredll/window_widget.h"
 
 struct PropertySheetPage__ {
   PROPSHEETPAGEW description;
@@ -24,8 +24,8 @@ struct PropertySheetPage__ {
 
 namespace {
 
-constexpr char16_t kSheetClass[] = u"PropertySheet";
-constexpr int kTopBarHeight = 24;
+constexpr char16_t SHEET_CLASS[] = u"PropertySheet";
+constexpr int TOP_BAR_HEIGHT = 24;
 
 std::set<HPROPSHEETPAGE>& LivePages() {
   static std::set<HPROPSHEETPAGE> pages;
@@ -69,14 +69,14 @@ LRESULT SheetProcedure(HWND sheet, UINT message, WPARAM wParam, LPARAM lParam) {
 
 LPCWSTR SheetClass() {
   WNDCLASSW existing;
-  if (!GetClassInfoW(nullptr, kSheetClass, &existing)) {
+  if (!GetClassInfoW(nullptr, SHEET_CLASS, &existing)) {
     WNDCLASSW windowClass{};
     windowClass.lpfnWndProc = SheetProcedure;
     windowClass.hbrBackground = GetStockObject(WHITE_BRUSH);
-    windowClass.lpszClassName = kSheetClass;
+    windowClass.lpszClassName = SHEET_CLASS;
     RegisterClassW(&windowClass);
   }
-  return kSheetClass;
+  return SHEET_CLASS;
 }
 
 bool IsChildWindow(HWND window) { return GetParent(window) && !(GetWindowLongW(window, GWL_STYLE) & WS_POPUP); }
@@ -95,7 +95,7 @@ const DLGTEMPLATE* PageTemplate(const PROPSHEETPAGEW& page) {
 RECT PageArea(const SheetRun& run) {
   RECT client;
   GetClientRect(run.window, &client);
-  return RECT{0, kTopBarHeight, client.right, client.bottom - run.tabs->height()};
+  return RECT{0, TOP_BAR_HEIGHT, client.right, client.bottom - run.tabs->height()};
 }
 
 // Shows the page of the tab, making it the first time (unless its callback refuses).
@@ -131,10 +131,10 @@ void BuildFrame(SheetRun& run, const PROPSHEETHEADERW& header) {
 
   auto* label = new QLabel(QString::fromUtf16(shown), frame);
   label->setObjectName(QStringLiteral("SheetTitle"));
-  label->setGeometry(4, 0, frame->width() - 48, kTopBarHeight);
+  label->setGeometry(4, 0, frame->width() - 48, TOP_BAR_HEIGHT);
   auto* done = new QPushButton(QStringLiteral("OK"), frame);
   done->setObjectName(QStringLiteral("DoneButton"));
-  done->setGeometry(frame->width() - 40, 2, 38, kTopBarHeight - 4);
+  done->setGeometry(frame->width() - 40, 2, 38, TOP_BAR_HEIGHT - 4);
   HWND sheet = run.window;
   QObject::connect(done, &QPushButton::clicked, [sheet] { SendMessageW(sheet, WM_COMMAND, IDOK, 0); });
 

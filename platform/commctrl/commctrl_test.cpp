@@ -12,14 +12,14 @@
 #include <string>
 #include <vector>
 
-#include "coredll/window_widget.h"
+#include "coredll/host.h"
 
 namespace {
 
-constexpr DialogItem kItems[] = {
+constexpr DialogItem ITEMS[] = {
     {ControlClassButton, BS_AUTOCHECKBOX | WS_VISIBLE, 7, 8, 101, 9, 1042, u"World"},
 };
-constexpr auto kPage = BuildDialogTemplate<256>({WS_CHILD | DS_SETFONT, 0, 0, 148, 89, u"", 8, u"System"}, kItems);
+constexpr auto PAGE = BuildDialogTemplate<256>({WS_CHILD | DS_SETFONT, 0, 0, 148, 89, u"", 8, u"System"}, ITEMS);
 
 // What happened, in order: "init 0", "destroy 2", "create 1", "release 0", "version", "title".
 std::vector<std::string> events;
@@ -67,14 +67,14 @@ int SheetCallback(HWND sheet, UINT message, LPARAM lParam) {
   return 0;
 }
 
-const char16_t* kTitles[] = {u"News", u"Stock Quotes", u"Misc"};
+const char16_t* TITLES[] = {u"News", u"Stock Quotes", u"Misc"};
 
 PROPSHEETPAGEW PageDescription(int index) {
   PROPSHEETPAGEW page{};
   page.dwSize = PROPSHEETPAGE_RECORD_SIZE;
   page.dwFlags = PSP_USETITLE | PSP_USECALLBACK | PSP_DLGINDIRECT;
-  page.pResource = kPage.Template();
-  page.pszTitle = kTitles[index];
+  page.pResource = PAGE.Template();
+  page.pszTitle = TITLES[index];
   page.pfnDlgProc = PageProc;
   page.lParam = index;
   page.pfnCallback = PageCallback;

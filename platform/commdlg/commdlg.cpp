@@ -1,14 +1,14 @@
-#include "commdlg.h"
+#include "commdlg/commdlg.h"
 
 #include <QColorDialog>
 #include <QWidget>
 
-#include "coredll/window_widget.h"
+#include "coredll/host.h"
 #include "coredll/windows.h"
 
 namespace {
 
-constexpr int kCustomColorCount = 16;
+constexpr int CUSTOM_COLOR_COUNT = 16;
 
 QColor ToQColor(COLORREF colour) { return QColor(GetRValue(colour), GetGValue(colour), GetBValue(colour)); }
 
@@ -22,7 +22,7 @@ BOOL ChooseColor(CHOOSECOLORW* chooser) {
   if (!chooser || !(chooser->lStructSize == CHOOSECOLOR_RECORD_SIZE || chooser->lStructSize == sizeof(CHOOSECOLORW)))
     return FALSE;
   if (chooser->lpCustColors)
-    for (int i = 0; i < kCustomColorCount; ++i) QColorDialog::setCustomColor(i, ToQColor(chooser->lpCustColors[i]));
+    for (int i = 0; i < CUSTOM_COLOR_COUNT; ++i) QColorDialog::setCustomColor(i, ToQColor(chooser->lpCustColors[i]));
   QWidget* owner = WindowWidget(chooser->hwndOwner);
   // The toolkit's chooser always shows its custom-colour part, as CC_FULLOPEN asks.
   QColorDialog dialog(ToQColor((chooser->Flags & CC_RGBINIT) ? chooser->rgbResult : RGB(0, 0, 0)),
@@ -32,6 +32,6 @@ BOOL ChooseColor(CHOOSECOLORW* chooser) {
   if (dialog.exec() != QDialog::Accepted) return FALSE;
   chooser->rgbResult = ToColorRef(dialog.selectedColor());
   if (chooser->lpCustColors)
-    for (int i = 0; i < kCustomColorCount; ++i) chooser->lpCustColors[i] = ToColorRef(QColorDialog::customColor(i));
+    for (int i = 0; i < CUSTOM_COLOR_COUNT; ++i) chooser->lpCustColors[i] = ToColorRef(QColorDialog::customColor(i));
   return TRUE;
 }

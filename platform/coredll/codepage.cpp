@@ -1,4 +1,4 @@
-#include "codepage.h"
+#include "coredll/codepage.h"
 
 #include <QString>
 #include <QStringView>
@@ -6,21 +6,23 @@
 #include <array>
 #include <cstring>
 
+#include "coredll/host.h"
+
 namespace {
 
 // Bytes 0x80 to 0x9F of Windows-1252. The five bytes the code page leaves undefined
 // (0x81, 0x8D, 0x8F, 0x90, 0x9D) stand for the control characters of the same number.
-constexpr WCHAR kHighControlRange[32] = {
+constexpr WCHAR HIGH_CONTROL_RANGE[32] = {
     0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
     0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
 // Every byte's wide character, looked up per byte in conversions.
-constexpr std::array<WCHAR, 256> kAnsiToWide = [] {
+constexpr std::array<WCHAR, 256> ANSI_TO_WIDE = [] {
   std::array<WCHAR, 256> table{};
   for (int byte = 0; byte < 256; ++byte) {
-    table[byte] = byte >= 0x80 && byte <= 0x9F ? kHighControlRange[byte - 0x80] : static_cast<WCHAR>(byte);
+    table[byte] = byte >= 0x80 && byte <= 0x9F ? HIGH_CONTROL_RANGE[byte - 0x80] : static_cast<WCHAR>(byte);
   }
   return table;
 }();
@@ -36,7 +38,7 @@ int DeliverConverted(const Char* converted, int count, Char* out, int outCount) 
 
 }  // namespace
 
-WCHAR DecodeAnsiByte(char byte) { return kAnsiToWide[static_cast<unsigned char>(byte)]; }
+WCHAR DecodeAnsiByte(char byte) { return ANSI_TO_WIDE[static_cast<unsigned char>(byte)]; }
 
 bool EncodeAnsiChar(WCHAR c, char* byte) {
   if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
@@ -44,7 +46,7 @@ bool EncodeAnsiChar(WCHAR c, char* byte) {
     return true;
   }
   for (int i = 0; i < 32; ++i) {
-    if (kHighControlRange[i] == c) {
+    if (HIGH_CONTROL_RANGE[i] == c) {
       *byte = static_cast<char>(0x80 + i);
       return true;
     }
@@ -59,7 +61,7 @@ int MultiByteToWideChar(UINT codePage, DWORD, const char* bytes, int byteCount, 
   if (codePage == CP_ACP) {
     if (wideCount == 0) return count;
     if (wideCount < count) return 0;
-    for (int i = 0; i < count; ++i) wide[i] = kAnsiToWide[static_cast<unsigned char>(bytes[i])];
+    for (int i = 0; i < count; ++i) wide[i] = ANSI_TO_WIDE[static_cast<unsigned char>(bytes[i])];
     return count;
   }
   if (codePage == CP_UTF8) {

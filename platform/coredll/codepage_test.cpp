@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "coredll/host.h"
+
 namespace {
 
 TEST(DefaultCodePage, MapsEveryByteToOneCharacterAndBack) {

@@ -1,9 +1,11 @@
-#include "debug_output.h"
+#include "coredll/debug_output.h"
 
 #include <QByteArray>
 #include <QStringView>
 
 #include <cstdio>
+
+#include "coredll/host.h"
 
 namespace {
 std::u16string* debugCapture = nullptr;

@@ -7,6 +7,8 @@
 
 #include <unistd.h>
 
+#include "coredll/host.h"
+
 namespace {
 
 // What the given action writes to standard error, read back from a temporary file.

@@ -1,5 +1,5 @@
 // The device root folder and the mapping of device paths into it.
-#include "coredll/device_root.h"
+#include "coredll/host.h"
 
 #include <QString>
 #include <QStringList>

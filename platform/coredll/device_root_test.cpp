@@ -1,4 +1,4 @@
-#include "coredll/device_root.h"
+#include "coredll/host.h"
 
 #include <gtest/gtest.h>
 
@@ -11,19 +11,19 @@ namespace {
 // Puts an environment variable back as it was when the test ends.
 class SavedVariable {
  public:
-  explicit SavedVariable(const char* name) : name_(name) {
-    if (const char* value = std::getenv(name)) value_ = value;
+  explicit SavedVariable(const char* name) : variable(name) {
+    if (const char* value = std::getenv(name)) saved = value;
   }
   ~SavedVariable() {
-    if (value_)
-      setenv(name_, value_->c_str(), 1);
+    if (saved)
+      setenv(variable, saved->c_str(), 1);
     else
-      unsetenv(name_);
+      unsetenv(variable);
   }
 
  private:
-  const char* name_;
-  std::optional<std::string> value_;
+  const char* variable;
+  std::optional<std::string> saved;
 };
 
 }  // namespace

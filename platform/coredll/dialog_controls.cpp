@@ -13,17 +13,17 @@
 
 #include <algorithm>
 
-#include "dialogs.h"
-#include "gdi.h"
-#include "window_widget.h"
+#include "coredll/dialogs.h"
+#include "coredll/gdi.h"
+#include "coredll/host.h"
 
 namespace {
 
 // Extra cells of a control window.
-constexpr int kWidgetCell = 0;  // the toolkit widget
-constexpr int kStateCell = 4;   // owner-drawn button: pressed; multi-line edit: text limit
+constexpr int WIDGET_CELL = 0;  // the toolkit widget
+constexpr int STATE_CELL = 4;   // owner-drawn button: pressed; multi-line edit: text limit
 
-QWidget* ControlWidget(HWND control) { return reinterpret_cast<QWidget*>(GetWindowLongPtrW(control, kWidgetCell)); }
+QWidget* ControlWidget(HWND control) { return reinterpret_cast<QWidget*>(GetWindowLongPtrW(control, WIDGET_CELL)); }
 
 template <typename Widget>
 Widget* ControlAs(HWND control) {
@@ -109,7 +109,7 @@ void Embed(HWND control, QWidget* widget, const CREATESTRUCTW* create) {
   widget->setGeometry(0, 0, create->cx, create->cy);
   if (create->lpszName) SetWidgetText(widget, QString::fromUtf16(create->lpszName));
   widget->show();
-  SetWindowLongPtrW(control, kWidgetCell, reinterpret_cast<LONG_PTR>(widget));
+  SetWindowLongPtrW(control, WIDGET_CELL, reinterpret_cast<LONG_PTR>(widget));
 }
 
 // Owner-drawn button: its dialog draws every state.
@@ -123,7 +123,7 @@ LRESULT OwnerDrawnButton(HWND button, UINT message, WPARAM wParam, LPARAM lParam
       item.CtlID = static_cast<UINT>(GetDlgCtrlID(button));
       item.itemAction = ODA_DRAWENTIRE;
       item.itemState =
-          (GetWindowLongPtrW(button, kStateCell) ? ODS_SELECTED : 0) | (IsWindowEnabled(button) ? 0 : ODS_DISABLED);
+          (GetWindowLongPtrW(button, STATE_CELL) ? ODS_SELECTED : 0) | (IsWindowEnabled(button) ? 0 : ODS_DISABLED);
       item.hwndItem = button;
       item.hDC = dc;
       GetClientRect(button, &item.rcItem);
@@ -132,12 +132,12 @@ LRESULT OwnerDrawnButton(HWND button, UINT message, WPARAM wParam, LPARAM lParam
       return 0;
     }
     case WM_LBUTTONDOWN:
-      SetWindowLongPtrW(button, kStateCell, 1);
+      SetWindowLongPtrW(button, STATE_CELL, 1);
       InvalidateRect(button, nullptr, FALSE);
       return 0;
     case WM_LBUTTONUP: {
-      if (!GetWindowLongPtrW(button, kStateCell)) return 0;
-      SetWindowLongPtrW(button, kStateCell, 0);
+      if (!GetWindowLongPtrW(button, STATE_CELL)) return 0;
+      SetWindowLongPtrW(button, STATE_CELL, 0);
       InvalidateRect(button, nullptr, FALSE);
       RECT area;
       GetClientRect(button, &area);
@@ -196,7 +196,7 @@ LRESULT EditProcedure(HWND edit, UINT message, WPARAM wParam, LPARAM lParam) {
       widget->setVerticalScrollBarPolicy((style & WS_VSCROLL) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
       // The toolkit's multi-line editor has no length limit of its own: cut what goes over.
       QObject::connect(widget, &QPlainTextEdit::textChanged, [edit, widget] {
-        LimitMultilineText(widget, static_cast<qsizetype>(GetWindowLongPtrW(edit, kStateCell)));
+        LimitMultilineText(widget, static_cast<qsizetype>(GetWindowLongPtrW(edit, STATE_CELL)));
       });
       Embed(edit, widget, create);
     } else {
@@ -211,7 +211,7 @@ LRESULT EditProcedure(HWND edit, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case EM_LIMITTEXT:
       if (auto* line = ControlAs<QLineEdit>(edit)) line->setMaxLength(wParam ? static_cast<int>(wParam) : 32767);
-      SetWindowLongPtrW(edit, kStateCell, static_cast<LONG_PTR>(wParam));
+      SetWindowLongPtrW(edit, STATE_CELL, static_cast<LONG_PTR>(wParam));
       return 0;
     case WM_CLEAR:
       SetWidgetText(ControlWidget(edit), QString());
@@ -294,7 +294,7 @@ struct ControlClass {
   WNDPROC procedure;
 };
 
-constexpr ControlClass kControlClasses[] = {
+constexpr ControlClass CONTROL_CLASSES[] = {
     {ControlClassButton, u"Button", ButtonProcedure},
     {ControlClassEdit, u"Edit", EditProcedure},
     {ControlClassStatic, u"Static", StaticProcedure},
@@ -304,7 +304,7 @@ constexpr ControlClass kControlClasses[] = {
 }  // namespace
 
 LPCWSTR ControlClassName(WORD classAtom) {
-  for (const ControlClass& entry : kControlClasses) {
+  for (const ControlClass& entry : CONTROL_CLASSES) {
     if (entry.atom != classAtom) continue;
     WNDCLASSW existing;
     if (!GetClassInfoW(nullptr, entry.name, &existing)) {

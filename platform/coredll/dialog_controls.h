@@ -2,7 +2,7 @@
 // dialog manager of this library only.
 #pragma once
 
-#include "types.h"
+#include "coredll/types.h"
 
 // The registered class name for a template's class atom, or null for an unknown atom.
 // The classes are registered on first use.

@@ -1,4 +1,4 @@
-#include "dialogs.h"
+#include "coredll/dialogs.h"
 
 #include <QEventLoop>
 #include <QFont>
@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "coredll/gdi.h"
+#include "coredll/host.h"
+#include "coredll/resources.h"
+#include "coredll/text_drawing.h"
 #include "dialog_controls.h"
-#include "gdi.h"
-#include "resources.h"
-#include "text_drawing.h"
-#include "window_widget.h"
 
 namespace {
 
@@ -109,7 +109,7 @@ DialogDescription ReadTemplate(const DLGTEMPLATE* dialogTemplate) {
 
 // ---- Fonts and dialog units ---------------------------------------------------------
 
-const QString kSystemFace = QStringLiteral("DejaVu Sans");
+const QString SYSTEM_FACE = QStringLiteral("DejaVu Sans");
 
 struct ModalRun {
   QEventLoop loop;
@@ -144,12 +144,12 @@ void RealizeDialogFont(const DialogDescription& dialog, DialogRecord* record, QF
     LOGFONTW description{};
     description.lfHeight = -PixelHeight(dialog.pointSize);
     description.lfWeight = FW_NORMAL;
-    std::u16string face = dialog.face == u"System" || dialog.face.empty() ? kSystemFace.toStdU16String() : dialog.face;
+    std::u16string face = dialog.face == u"System" || dialog.face.empty() ? SYSTEM_FACE.toStdU16String() : dialog.face;
     face.resize(std::min<std::size_t>(face.size(), LF_FACESIZE - 1));
     std::copy(face.begin(), face.end(), description.lfFaceName);
     record->font = CreateFontIndirectW(&description);
     if (record->font) font = record->font;
-    widgetFont->setFamilies({QString::fromStdU16String(face), kSystemFace});
+    widgetFont->setFamilies({QString::fromStdU16String(face), SYSTEM_FACE});
     widgetFont->setPixelSize(PixelHeight(dialog.pointSize));
   }
   HDC dc = GetDC(nullptr);
@@ -168,7 +168,7 @@ int UnitsToPixelsY(const DialogRecord& record, int y) { return y * record.baseY 
 
 // ---- The dialog window --------------------------------------------------------------
 
-constexpr char16_t kDialogClass[] = u"Dialog";
+constexpr char16_t DIALOG_CLASS[] = u"Dialog";
 
 LRESULT DialogWindowProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   auto procedure = reinterpret_cast<DLGPROC>(GetWindowLongPtrW(dialog, DWL_DLGPROC));
@@ -190,15 +190,15 @@ LRESULT DialogWindowProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM l
 
 LPCWSTR DialogClass() {
   WNDCLASSW existing;
-  if (!GetClassInfoW(nullptr, kDialogClass, &existing)) {
+  if (!GetClassInfoW(nullptr, DIALOG_CLASS, &existing)) {
     WNDCLASSW windowClass{};
     windowClass.lpfnWndProc = DialogWindowProcedure;
     windowClass.cbWndExtra = 12;
     windowClass.hbrBackground = GetStockObject(WHITE_BRUSH);
-    windowClass.lpszClassName = kDialogClass;
+    windowClass.lpszClassName = DIALOG_CLASS;
     RegisterClassW(&windowClass);
   }
-  return kDialogClass;
+  return DIALOG_CLASS;
 }
 
 bool IsChild(HWND window) { return GetParent(window) && !(GetWindowLongW(window, GWL_STYLE) & WS_POPUP); }

@@ -16,28 +16,26 @@
 #include <vector>
 
 #include "coredll/gdi.h"
-#include "coredll/message_loop.h"
+#include "coredll/host.h"
 #include "coredll/text_drawing.h"
 #include "coredll/timers.h"
-#include "coredll/window_widget.h"
 
 namespace {
 
-constexpr WORD kCheck = 100, kLine = 101, kLimited = 102, kMulti = 103, kCombo = 104, kPush = 105, kOwner = 106,
-               kLabel = 107;
+constexpr WORD CHECK = 100, LINE = 101, LIMITED = 102, MULTI = 103, COMBO = 104, PUSH = 105, OWNER = 106, LABEL = 107;
 
-constexpr DialogItem kItems[] = {
-    {ControlClassButton, BS_AUTOCHECKBOX | WS_VISIBLE, 7, 8, 101, 9, kCheck, u"World"},
-    {ControlClassEdit, ES_AUTOHSCROLL | WS_BORDER | WS_VISIBLE, 7, 20, 60, 12, kLine, nullptr},
-    {ControlClassEdit, ES_AUTOHSCROLL | WS_BORDER | WS_VISIBLE, 70, 20, 60, 12, kLimited, nullptr},
-    {ControlClassEdit, ES_MULTILINE | ES_AUTOVSCROLL | WS_BORDER | WS_VISIBLE, 7, 34, 104, 42, kMulti, nullptr},
-    {ControlClassComboBox, CBS_DROPDOWN | WS_VSCROLL | WS_VISIBLE, 67, 80, 44, 55, kCombo, nullptr},
-    {ControlClassButton, BS_DEFPUSHBUTTON | WS_VISIBLE, 7, 95, 46, 14, kPush, u"Apply"},
-    {ControlClassButton, BS_OWNERDRAW | WS_VISIBLE, 88, 95, 8, 8, kOwner, nullptr},
-    {ControlClassStatic, WS_VISIBLE, 7, 112, 129, 12, kLabel, u"Label"},
+constexpr DialogItem ITEMS[] = {
+    {ControlClassButton, BS_AUTOCHECKBOX | WS_VISIBLE, 7, 8, 101, 9, CHECK, u"World"},
+    {ControlClassEdit, ES_AUTOHSCROLL | WS_BORDER | WS_VISIBLE, 7, 20, 60, 12, LINE, nullptr},
+    {ControlClassEdit, ES_AUTOHSCROLL | WS_BORDER | WS_VISIBLE, 70, 20, 60, 12, LIMITED, nullptr},
+    {ControlClassEdit, ES_MULTILINE | ES_AUTOVSCROLL | WS_BORDER | WS_VISIBLE, 7, 34, 104, 42, MULTI, nullptr},
+    {ControlClassComboBox, CBS_DROPDOWN | WS_VSCROLL | WS_VISIBLE, 67, 80, 44, 55, COMBO, nullptr},
+    {ControlClassButton, BS_DEFPUSHBUTTON | WS_VISIBLE, 7, 95, 46, 14, PUSH, u"Apply"},
+    {ControlClassButton, BS_OWNERDRAW | WS_VISIBLE, 88, 95, 8, 8, OWNER, nullptr},
+    {ControlClassStatic, WS_VISIBLE, 7, 112, 129, 12, LABEL, u"Label"},
 };
-constexpr auto kTemplate =
-    BuildDialogTemplate<512>({WS_POPUP | WS_CAPTION | DS_SETFONT, 0, 0, 150, 130, u"Test", 8, u"System"}, kItems);
+constexpr auto TEMPLATE =
+    BuildDialogTemplate<512>({WS_POPUP | WS_CAPTION | DS_SETFONT, 0, 0, 150, 130, u"Test", 8, u"System"}, ITEMS);
 
 struct Seen {
   UINT message;
@@ -47,8 +45,8 @@ struct Seen {
 };
 std::vector<Seen> seen;
 std::vector<DRAWITEMSTRUCT> drawn;
-int endWith = 0;  // the result the procedure ends with when asked by kEndNow
-constexpr UINT kEndNow = WM_USER + 1;
+int endWith = 0;  // the result the procedure ends with when asked by END_NOW
+constexpr UINT END_NOW = WM_USER + 1;
 
 LRESULT RecordingDialog(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   seen.push_back({message, wParam, lParam, IsWindowVisible(dialog) != FALSE});
@@ -56,7 +54,7 @@ LRESULT RecordingDialog(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_DRAWITEM:
       drawn.push_back(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
       return TRUE;
-    case kEndNow:
+    case END_NOW:
       EndDialog(dialog, endWith);
       return TRUE;
   }
@@ -112,7 +110,7 @@ class DialogsTest : public ::testing::Test {
     if (dialog) DestroyWindow(dialog);
   }
   HWND Open() {
-    dialog = CreateDialogIndirectParamW(nullptr, kTemplate.Template(), nullptr, RecordingDialog, 7);
+    dialog = CreateDialogIndirectParamW(nullptr, TEMPLATE.Template(), nullptr, RecordingDialog, 7);
     ShowWindow(dialog, SW_SHOW);
     return dialog;
   }
@@ -141,7 +139,7 @@ TEST_F(DialogsTest, ControlsSitAtTheirDialogUnitsMeasuredWithTheTemplateFont) {
   EXPECT_EQ(client.right, 150 * baseX / 4);
   EXPECT_EQ(client.bottom, 130 * baseY / 8);
   RECT check;
-  GetWindowRect(GetDlgItem(dialog, kCheck), &check);
+  GetWindowRect(GetDlgItem(dialog, CHECK), &check);
   POINT origin{0, 0};
   ClientToScreen(dialog, &origin);
   EXPECT_EQ(check.left - origin.x, 7 * baseX / 4);
@@ -149,7 +147,7 @@ TEST_F(DialogsTest, ControlsSitAtTheirDialogUnitsMeasuredWithTheTemplateFont) {
   EXPECT_EQ(check.right - check.left, 101 * baseX / 4);
   EXPECT_EQ(check.bottom - check.top, 9 * baseY / 8);
   RECT combo;  // one edit line high, whatever the list's height
-  GetWindowRect(GetDlgItem(dialog, kCombo), &combo);
+  GetWindowRect(GetDlgItem(dialog, COMBO), &combo);
   EXPECT_EQ(combo.bottom - combo.top, 12 * baseY / 8);
 
   RECT units{7, 8, 101, 9};  // each value is mapped on its own
@@ -159,7 +157,7 @@ TEST_F(DialogsTest, ControlsSitAtTheirDialogUnitsMeasuredWithTheTemplateFont) {
   EXPECT_EQ(units.right, check.right - check.left);
   EXPECT_EQ(units.bottom, check.bottom - check.top);
   EXPECT_EQ(GetWindowTextLengthW(dialog), 4);
-  EXPECT_EQ(TextOf(dialog, kLabel), u"Label");
+  EXPECT_EQ(TextOf(dialog, LABEL), u"Label");
 }
 
 TEST_F(DialogsTest, InitDialogComesBeforeShowingWithTheParam) {
@@ -170,98 +168,98 @@ TEST_F(DialogsTest, InitDialogComesBeforeShowingWithTheParam) {
   const Seen& init = *std::find_if(seen.begin(), seen.end(), [](const Seen& s) { return s.message == WM_INITDIALOG; });
   EXPECT_FALSE(init.visible);
   EXPECT_EQ(init.lParam, 7);
-  EXPECT_EQ(reinterpret_cast<HWND>(init.wParam), GetDlgItem(dialog, kCheck));
+  EXPECT_EQ(reinterpret_cast<HWND>(init.wParam), GetDlgItem(dialog, CHECK));
   EXPECT_TRUE(PumpMessagesUntil([] { return !SeenMessages({WM_PAINT}).empty(); }, 2000));
 }
 
 TEST_F(DialogsTest, CheckBoxFollowsMessagesAndClicks) {
   Open();
-  auto* box = Inner<QCheckBox>(dialog, kCheck);
+  auto* box = Inner<QCheckBox>(dialog, CHECK);
   ASSERT_NE(box, nullptr);
   EXPECT_EQ(box->text(), "World");
-  EXPECT_EQ(SendDlgItemMessageW(dialog, kCheck, BM_GETCHECK, 0, 0), BST_UNCHECKED);
-  SendDlgItemMessageW(dialog, kCheck, BM_SETCHECK, BST_CHECKED, 0);
+  EXPECT_EQ(SendDlgItemMessageW(dialog, CHECK, BM_GETCHECK, 0, 0), BST_UNCHECKED);
+  SendDlgItemMessageW(dialog, CHECK, BM_SETCHECK, BST_CHECKED, 0);
   EXPECT_TRUE(box->isChecked());
-  EXPECT_EQ(SendDlgItemMessageW(dialog, kCheck, BM_GETCHECK, 0, 0), BST_CHECKED);
+  EXPECT_EQ(SendDlgItemMessageW(dialog, CHECK, BM_GETCHECK, 0, 0), BST_CHECKED);
   EXPECT_TRUE(SeenMessages({WM_COMMAND}).empty()) << "setting by message is no click";
 
   Click(box, QPoint(6, box->height() / 2));
-  EXPECT_EQ(SendDlgItemMessageW(dialog, kCheck, BM_GETCHECK, 0, 0), BST_UNCHECKED);
+  EXPECT_EQ(SendDlgItemMessageW(dialog, CHECK, BM_GETCHECK, 0, 0), BST_UNCHECKED);
   ASSERT_EQ(SeenMessages({WM_COMMAND}).size(), 1u);
   const Seen& command = *std::find_if(seen.begin(), seen.end(), [](const Seen& s) { return s.message == WM_COMMAND; });
-  EXPECT_EQ(command.wParam, MAKEWPARAM(kCheck, BN_CLICKED));
-  EXPECT_EQ(reinterpret_cast<HWND>(command.lParam), GetDlgItem(dialog, kCheck));
+  EXPECT_EQ(command.wParam, MAKEWPARAM(CHECK, BN_CLICKED));
+  EXPECT_EQ(reinterpret_cast<HWND>(command.lParam), GetDlgItem(dialog, CHECK));
 }
 
 TEST_F(DialogsTest, PushButtonClickSendsItsCommand) {
   Open();
-  auto* button = Inner<QPushButton>(dialog, kPush);
+  auto* button = Inner<QPushButton>(dialog, PUSH);
   ASSERT_NE(button, nullptr);
   EXPECT_TRUE(button->isDefault());
   Click(button, button->rect().center());
   ASSERT_EQ(SeenMessages({WM_COMMAND}).size(), 1u);
-  EXPECT_EQ(LOWORD(seen.back().wParam), kPush);
+  EXPECT_EQ(LOWORD(seen.back().wParam), PUSH);
   EXPECT_EQ(HIWORD(seen.back().wParam), BN_CLICKED);
 }
 
 TEST_F(DialogsTest, EditsRoundTripTypedAndSetText) {
   Open();
-  auto* line = Inner<QLineEdit>(dialog, kLine);
+  auto* line = Inner<QLineEdit>(dialog, LINE);
   ASSERT_NE(line, nullptr);
   TypeText(line, "10001");
-  EXPECT_EQ(TextOf(dialog, kLine), u"10001");
-  EXPECT_EQ(SendDlgItemMessageW(dialog, kLine, WM_GETTEXTLENGTH, 0, 0), 5);
+  EXPECT_EQ(TextOf(dialog, LINE), u"10001");
+  EXPECT_EQ(SendDlgItemMessageW(dialog, LINE, WM_GETTEXTLENGTH, 0, 0), 5);
   WCHAR small[3];
-  EXPECT_EQ(SendDlgItemMessageW(dialog, kLine, WM_GETTEXT, 3, reinterpret_cast<LPARAM>(small)), 2);
+  EXPECT_EQ(SendDlgItemMessageW(dialog, LINE, WM_GETTEXT, 3, reinterpret_cast<LPARAM>(small)), 2);
   EXPECT_EQ(std::u16string(small), u"10");
-  SendDlgItemMessageW(dialog, kLine, WM_CLEAR, 0, 0);
-  EXPECT_EQ(TextOf(dialog, kLine), u"");
-  EXPECT_TRUE(SetWindowTextW(GetDlgItem(dialog, kLine), u"94043"));
+  SendDlgItemMessageW(dialog, LINE, WM_CLEAR, 0, 0);
+  EXPECT_EQ(TextOf(dialog, LINE), u"");
+  EXPECT_TRUE(SetWindowTextW(GetDlgItem(dialog, LINE), u"94043"));
   EXPECT_EQ(line->text(), "94043");
 
-  SendDlgItemMessageW(dialog, kLimited, EM_LIMITTEXT, 4, 0);
-  TypeText(Inner<QLineEdit>(dialog, kLimited), "123456");
-  EXPECT_EQ(TextOf(dialog, kLimited), u"1234");
+  SendDlgItemMessageW(dialog, LIMITED, EM_LIMITTEXT, 4, 0);
+  TypeText(Inner<QLineEdit>(dialog, LIMITED), "123456");
+  EXPECT_EQ(TextOf(dialog, LIMITED), u"1234");
 
-  auto* multi = Inner<QPlainTextEdit>(dialog, kMulti);
+  auto* multi = Inner<QPlainTextEdit>(dialog, MULTI);
   ASSERT_NE(multi, nullptr);
-  SendDlgItemMessageW(dialog, kMulti, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(u"MSFT\r\nIBM "));
+  SendDlgItemMessageW(dialog, MULTI, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(u"MSFT\r\nIBM "));
   EXPECT_EQ(multi->toPlainText(), "MSFT\nIBM ");
   multi->moveCursor(QTextCursor::End);
   TypeText(multi, "dji");
-  EXPECT_EQ(TextOf(dialog, kMulti), u"MSFT\r\nIBM dji");
-  SendDlgItemMessageW(dialog, kMulti, EM_LIMITTEXT, 8, 0);  // a line break counts two
+  EXPECT_EQ(TextOf(dialog, MULTI), u"MSFT\r\nIBM dji");
+  SendDlgItemMessageW(dialog, MULTI, EM_LIMITTEXT, 8, 0);  // a line break counts two
   TypeText(multi, "x");
-  EXPECT_EQ(TextOf(dialog, kMulti), u"MSFT\r\nIB");
-  SendDlgItemMessageW(dialog, kMulti, WM_CLEAR, 0, 0);
+  EXPECT_EQ(TextOf(dialog, MULTI), u"MSFT\r\nIB");
+  SendDlgItemMessageW(dialog, MULTI, WM_CLEAR, 0, 0);
   EXPECT_TRUE(multi->toPlainText().isEmpty());
 }
 
 TEST_F(DialogsTest, ComboBoxEntriesCarryItemDataAndSelection) {
   Open();
-  auto* combo = Inner<QComboBox>(dialog, kCombo);
+  auto* combo = Inner<QComboBox>(dialog, COMBO);
   ASSERT_NE(combo, nullptr);
   const char16_t* entries[] = {u"1 min", u"5 min", u"10 min", u"15 min"};
   for (int i = 0; i < 4; ++i) {
-    LRESULT at = SendDlgItemMessageW(dialog, kCombo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entries[i]));
+    LRESULT at = SendDlgItemMessageW(dialog, COMBO, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entries[i]));
     EXPECT_EQ(at, i);
-    EXPECT_NE(SendDlgItemMessageW(dialog, kCombo, CB_SETITEMDATA, at, 10 + i), CB_ERR);
+    EXPECT_NE(SendDlgItemMessageW(dialog, COMBO, CB_SETITEMDATA, at, 10 + i), CB_ERR);
   }
-  EXPECT_EQ(SendDlgItemMessageW(dialog, kCombo, CB_GETCURSEL, 0, 0), CB_ERR);
-  EXPECT_EQ(SendDlgItemMessageW(dialog, kCombo, CB_SETCURSEL, 3, 0), 3);
+  EXPECT_EQ(SendDlgItemMessageW(dialog, COMBO, CB_GETCURSEL, 0, 0), CB_ERR);
+  EXPECT_EQ(SendDlgItemMessageW(dialog, COMBO, CB_SETCURSEL, 3, 0), 3);
   EXPECT_EQ(combo->currentText(), "15 min");
-  EXPECT_EQ(SendDlgItemMessageW(dialog, kCombo, CB_GETCURSEL, 0, 0), 3);
-  EXPECT_EQ(SendDlgItemMessageW(dialog, kCombo, CB_GETITEMDATA, 3, 0), 13);
+  EXPECT_EQ(SendDlgItemMessageW(dialog, COMBO, CB_GETCURSEL, 0, 0), 3);
+  EXPECT_EQ(SendDlgItemMessageW(dialog, COMBO, CB_GETITEMDATA, 3, 0), 13);
 
   combo->setCurrentIndex(0);  // the user picks "1 min" from the list
-  LRESULT chosen = SendDlgItemMessageW(dialog, kCombo, CB_GETCURSEL, 0, 0);
+  LRESULT chosen = SendDlgItemMessageW(dialog, COMBO, CB_GETCURSEL, 0, 0);
   EXPECT_EQ(chosen, 0);
-  EXPECT_EQ(SendDlgItemMessageW(dialog, kCombo, CB_GETITEMDATA, chosen, 0), 10);
+  EXPECT_EQ(SendDlgItemMessageW(dialog, COMBO, CB_GETITEMDATA, chosen, 0), 10);
 
   combo->lineEdit()->selectAll();
   TypeText(combo->lineEdit(), "2 min");  // typed text that is no entry
   EXPECT_EQ(combo->currentText(), "2 min");
-  EXPECT_EQ(SendDlgItemMessageW(dialog, kCombo, CB_GETCURSEL, 0, 0), CB_ERR);
+  EXPECT_EQ(SendDlgItemMessageW(dialog, COMBO, CB_GETCURSEL, 0, 0), CB_ERR);
 
   struct OutOfRange {
     UINT message;
@@ -269,22 +267,22 @@ TEST_F(DialogsTest, ComboBoxEntriesCarryItemDataAndSelection) {
   };
   for (OutOfRange c : {OutOfRange{CB_SETCURSEL, 4}, OutOfRange{CB_SETITEMDATA, 4}, OutOfRange{CB_GETITEMDATA, 9},
                        OutOfRange{CB_SETCURSEL, static_cast<WPARAM>(-1)}})
-    EXPECT_EQ(SendDlgItemMessageW(dialog, kCombo, c.message, c.index, 0), CB_ERR) << c.message << " " << c.index;
-  EXPECT_EQ(SendDlgItemMessageW(dialog, kCombo, CB_GETCURSEL, 0, 0), CB_ERR);
+    EXPECT_EQ(SendDlgItemMessageW(dialog, COMBO, c.message, c.index, 0), CB_ERR) << c.message << " " << c.index;
+  EXPECT_EQ(SendDlgItemMessageW(dialog, COMBO, CB_GETCURSEL, 0, 0), CB_ERR);
 
-  SendDlgItemMessageW(dialog, kCombo, CB_RESETCONTENT, 0, 0);
-  EXPECT_EQ(SendDlgItemMessageW(dialog, kCombo, CB_GETCOUNT, 0, 0), 0);
+  SendDlgItemMessageW(dialog, COMBO, CB_RESETCONTENT, 0, 0);
+  EXPECT_EQ(SendDlgItemMessageW(dialog, COMBO, CB_GETCOUNT, 0, 0), 0);
 }
 
 TEST_F(DialogsTest, OwnerDrawnButtonIsDrawnByTheDialogInEachState) {
   Open();
-  HWND owner = GetDlgItem(dialog, kOwner);
+  HWND owner = GetDlgItem(dialog, OWNER);
   ASSERT_TRUE(PumpMessagesUntil([] { return !drawn.empty(); }, 2000));
   RECT client;
   GetClientRect(owner, &client);
   const DRAWITEMSTRUCT first = drawn.back();
   EXPECT_EQ(first.CtlType, ODT_BUTTON);
-  EXPECT_EQ(first.CtlID, kOwner);
+  EXPECT_EQ(first.CtlID, OWNER);
   EXPECT_EQ(first.hwndItem, owner);
   EXPECT_NE(first.hDC, nullptr);
   EXPECT_EQ(first.itemState, 0u);
@@ -301,7 +299,7 @@ TEST_F(DialogsTest, OwnerDrawnButtonIsDrawnByTheDialogInEachState) {
   drawn.clear();
   Mouse(widget, QEvent::MouseButtonRelease, QPoint(2, 2));
   ASSERT_EQ(SeenMessages({WM_COMMAND}).size(), 1u);
-  EXPECT_EQ(seen.back().wParam, MAKEWPARAM(kOwner, BN_CLICKED));
+  EXPECT_EQ(seen.back().wParam, MAKEWPARAM(OWNER, BN_CLICKED));
   ASSERT_TRUE(PumpMessagesUntil([] { return !drawn.empty(); }, 2000));
   EXPECT_EQ(drawn.back().itemState, 0u);
 
@@ -315,7 +313,7 @@ TEST_F(DialogsTest, OwnerDrawnButtonIsDrawnByTheDialogInEachState) {
 int ownerTicks = 0;
 HWND modalDialog = nullptr;
 LRESULT OwnerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_TIMER && ++ownerTicks == 5) PostMessageW(modalDialog, kEndNow, 0, 0);
+  if (message == WM_TIMER && ++ownerTicks == 5) PostMessageW(modalDialog, END_NOW, 0, 0);
   return DefWindowProcW(window, message, wParam, lParam);
 }
 
@@ -338,15 +336,15 @@ TEST_F(DialogsTest, ModalLoopRunsOwnerTimersAndAnswersEndDialogThenDestroys) {
   bool ownerEnabledInside = true;
   QTimer::singleShot(0, [&] { ownerEnabledInside = IsWindowEnabled(owner); });
 
-  int result = DialogBoxIndirectParamW(nullptr, kTemplate.Template(), owner, ModalDialog, 0);
+  int result = DialogBoxIndirectParamW(nullptr, TEMPLATE.Template(), owner, ModalDialog, 0);
 
   EXPECT_EQ(result, 42);
   EXPECT_GE(ownerTicks, 5);
   EXPECT_FALSE(ownerEnabledInside);
   EXPECT_TRUE(IsWindowEnabled(owner));
   EXPECT_FALSE(IsWindow(modalDialog));
-  std::vector<UINT> order = SeenMessages({WM_INITDIALOG, kEndNow, WM_DESTROY});
-  EXPECT_EQ(order, (std::vector<UINT>{WM_INITDIALOG, kEndNow, WM_DESTROY}));
+  std::vector<UINT> order = SeenMessages({WM_INITDIALOG, END_NOW, WM_DESTROY});
+  EXPECT_EQ(order, (std::vector<UINT>{WM_INITDIALOG, END_NOW, WM_DESTROY}));
   EXPECT_FALSE(seen.back().visible) << "EndDialog hides the dialog before it is destroyed";
   DestroyWindow(owner);
   UnregisterClassW(u"DialogsTestOwner", nullptr);
@@ -358,7 +356,7 @@ LRESULT EndAtInit(HWND dialog, UINT message, WPARAM, LPARAM) {
 }
 
 TEST_F(DialogsTest, DialogEndedWhileStartingAnswersAtOnceAndMissingTemplateFails) {
-  EXPECT_EQ(DialogBoxIndirectParamW(nullptr, kTemplate.Template(), nullptr, EndAtInit, 0), 9);
+  EXPECT_EQ(DialogBoxIndirectParamW(nullptr, TEMPLATE.Template(), nullptr, EndAtInit, 0), 9);
   EXPECT_EQ(DialogBoxIndirectParamW(nullptr, nullptr, nullptr, EndAtInit, 0), -1);
   EXPECT_EQ(DialogBoxParamW(nullptr, MAKEINTRESOURCEW(999), nullptr, EndAtInit, 0), -1);
 }

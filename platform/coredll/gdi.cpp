@@ -1,6 +1,7 @@
-#include "gdi.h"
+#include "coredll/gdi.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 #include <unordered_set>
 
@@ -19,7 +20,7 @@ std::unordered_set<HGDIOBJ>& LiveObjects() {
   return objects;
 }
 
-constexpr int kStockCount = 18;
+constexpr int STOCK_COUNT = 18;
 
 HGDIOBJ MakeBrush(COLORREF colour, bool hollow) {
   auto* brush = new HGDIOBJ__(GdiKind::Brush);
@@ -43,6 +44,7 @@ HGDIOBJ DefaultBitmap() {
 void Deselect(HGDIOBJ object) {
   if (!object) return;
   --object->selections;
+  assert(object->selections >= 0);
   if (object->deletePending && object->selections <= 0) DeleteObject(object);
 }
 
@@ -139,8 +141,8 @@ HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height) {
 HBRUSH CreateSolidBrush(COLORREF colour) { return MakeBrush(colour, false); }
 
 HGDIOBJ GetStockObject(int index) {
-  static HGDIOBJ stock[kStockCount] = {};
-  if (index < 0 || index >= kStockCount) return nullptr;
+  static HGDIOBJ stock[STOCK_COUNT] = {};
+  if (index < 0 || index >= STOCK_COUNT) return nullptr;
   if (stock[index]) return stock[index];
   static const COLORREF brushes[] = {RGB(255, 255, 255), RGB(192, 192, 192), RGB(128, 128, 128), RGB(64, 64, 64),
                                      RGB(0, 0, 0)};
@@ -320,18 +322,18 @@ BOOL BitBlt(HDC destination, int x, int y, int width, int height, HDC source, in
 }
 
 COLORREF GetPixel(HDC dc, int x, int y) {
-  constexpr COLORREF kInvalid = 0xFFFFFFFF;
-  if (!FindDc(dc)) return kInvalid;
+  constexpr COLORREF INVALID = 0xFFFFFFFF;
+  if (!FindDc(dc)) return INVALID;
   QImage* image = SurfaceImage(dc);
-  if (!image || !image->valid(x, y)) return kInvalid;
+  if (!image || !image->valid(x, y)) return INVALID;
   return FromQRgb(image->pixel(x, y));
 }
 
 COLORREF SetPixel(HDC dc, int x, int y, COLORREF colour) {
-  constexpr COLORREF kInvalid = 0xFFFFFFFF;
-  if (!FindDc(dc)) return kInvalid;
+  constexpr COLORREF INVALID = 0xFFFFFFFF;
+  if (!FindDc(dc)) return INVALID;
   QImage* image = SurfaceImage(dc);
-  if (!image || !image->valid(x, y)) return kInvalid;
+  if (!image || !image->valid(x, y)) return INVALID;
   image->setPixel(x, y, ToQRgb(colour));
   NoteDrawn(dc, QRect(x, y, 1, 1));
   return colour & 0xFFFFFF;

@@ -12,8 +12,8 @@
 #include <memory>
 #include <string>
 
-#include "gdi.h"
-#include "text_drawing.h"
+#include "coredll/gdi.h"
+#include "coredll/text_drawing.h"
 
 enum class GdiKind { Bitmap, Brush, Font };
 

@@ -7,14 +7,13 @@
 
 #include <random>
 
-#include "coredll/message_loop.h"
-#include "coredll/window_widget.h"
+#include "coredll/host.h"
 #include "coredll/windows.h"
 
 namespace {
 
-constexpr COLORREF kParentColour = RGB(0, 0, 200);
-constexpr COLORREF kChildColour = RGB(220, 0, 0);
+constexpr COLORREF PARENT_COLOUR = RGB(0, 0, 200);
+constexpr COLORREF CHILD_COLOUR = RGB(220, 0, 0);
 
 // Paints its whole client area in the colour kept in its user data.
 LRESULT SolidProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -56,9 +55,9 @@ TEST(GdiTest, AParentsSurfaceHoldsWhatTheParentPaintedWithoutItsChildren) {
   WNDCLASSW solid{0, SolidProc, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr, u"SolidWindow"};
   RegisterClassW(&solid);
   HWND parent = CreateWindowExW(0, u"SolidWindow", u"", WS_VISIBLE, 0, 0, 100, 60, nullptr, nullptr, nullptr, nullptr);
-  SetWindowLongPtrW(parent, GWL_USERDATA, kParentColour);
+  SetWindowLongPtrW(parent, GWL_USERDATA, PARENT_COLOUR);
   HWND child = CreateWindowExW(0, u"SolidWindow", u"", 0, 10, 20, 50, 20, parent, nullptr, nullptr, nullptr);
-  SetWindowLongPtrW(child, GWL_USERDATA, kChildColour);
+  SetWindowLongPtrW(child, GWL_USERDATA, CHILD_COLOUR);
   ShowWindow(child, SW_SHOW);
   PumpMessages(50);
 
@@ -66,7 +65,7 @@ TEST(GdiTest, AParentsSurfaceHoldsWhatTheParentPaintedWithoutItsChildren) {
   HDC parentDc = GetDC(parent);
   ASSERT_TRUE(BitBlt(copy.dc, 0, 0, 50, 20, parentDc, 10, 20, SRCCOPY));
   ReleaseDC(parent, parentDc);
-  EXPECT_EQ(GetPixel(copy.dc, 25, 10), kParentColour);
+  EXPECT_EQ(GetPixel(copy.dc, 25, 10), PARENT_COLOUR);
   // The screen shows the child on top of the parent.
   QImage shown = WindowWidget(parent)->grab().toImage();
   EXPECT_EQ(QColor(shown.pixel(35, 30)), QColor(220, 0, 0));

@@ -1,11 +1,11 @@
-#include "icons.h"
+#include "coredll/icons.h"
 
 #include <QPainter>
 
 #include <unordered_set>
 
+#include "coredll/resources.h"
 #include "gdi_record.h"
-#include "resources.h"
 
 struct HICON__ {
   QImage image;  // premultiplied alpha; the alpha channel is the mask

@@ -6,11 +6,12 @@
 #include <QImage>
 
 #include "coredll/gdi.h"
+#include "coredll/host.h"
 #include "coredll/module.h"
 
 namespace {
 
-constexpr COLORREF kBackground = RGB(0, 0, 255);
+constexpr COLORREF BACKGROUND = RGB(0, 0, 255);
 
 // A 16 x 16 icon: opaque red left half, transparent right half, one half-transparent
 // white pixel at (8, 8).
@@ -51,7 +52,7 @@ HINSTANCE ModuleWithArtwork() {
 struct Canvas {
   Canvas() : dc(CreateCompatibleDC(nullptr)), bitmap(CreateCompatibleBitmap(dc, 40, 20)) {
     previous = SelectObject(dc, bitmap);
-    HBRUSH blue = CreateSolidBrush(kBackground);
+    HBRUSH blue = CreateSolidBrush(BACKGROUND);
     RECT all{0, 0, 40, 20};
     FillRect(dc, &all, blue);
     DeleteObject(blue);
@@ -75,8 +76,8 @@ TEST(IconsTest, AnIconIsDrawnThroughItsMask) {
   ASSERT_TRUE(DrawIconEx(canvas.dc, 1, 1, icon, 16, 16, 0, nullptr, DI_NORMAL));
   EXPECT_EQ(GetPixel(canvas.dc, 1, 1), RGB(255, 0, 0));
   EXPECT_EQ(GetPixel(canvas.dc, 8, 16), RGB(255, 0, 0));
-  EXPECT_EQ(GetPixel(canvas.dc, 12, 5), kBackground);
-  EXPECT_EQ(GetPixel(canvas.dc, 0, 0), kBackground) << "drawn at (1, 1)";
+  EXPECT_EQ(GetPixel(canvas.dc, 12, 5), BACKGROUND);
+  EXPECT_EQ(GetPixel(canvas.dc, 0, 0), BACKGROUND) << "drawn at (1, 1)";
   COLORREF blended = GetPixel(canvas.dc, 9, 9);
   EXPECT_NEAR(GetRValue(blended), 128, 2);
   EXPECT_NEAR(GetBValue(blended), 255, 1);
@@ -94,8 +95,8 @@ TEST(IconsTest, ResourcesLoadAsIconsScaledToTheAskedSizeAndAsBitmaps) {
   Canvas canvas;
   DrawIconEx(canvas.dc, 0, 0, icon, 0, 0, 0, nullptr, DI_NORMAL);
   EXPECT_EQ(GetPixel(canvas.dc, 3, 3), RGB(255, 0, 0));
-  EXPECT_EQ(GetPixel(canvas.dc, 13, 3), kBackground);
-  EXPECT_EQ(GetPixel(canvas.dc, 20, 3), kBackground) << "the 32-pixel picture was not scaled to 16";
+  EXPECT_EQ(GetPixel(canvas.dc, 13, 3), BACKGROUND);
+  EXPECT_EQ(GetPixel(canvas.dc, 20, 3), BACKGROUND) << "the 32-pixel picture was not scaled to 16";
   DestroyIcon(icon);
   EXPECT_EQ(LoadImageW(module, MAKEINTRESOURCEW(264), IMAGE_ICON, 16, 16, 0), nullptr);
 

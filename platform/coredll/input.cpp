@@ -1,4 +1,4 @@
-#include "input.h"
+#include "coredll/host.h"
 
 #include <QCoreApplication>
 #include <QMouseEvent>

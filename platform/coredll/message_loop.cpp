@@ -1,4 +1,4 @@
-#include "message_loop.h"
+#include "coredll/host.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

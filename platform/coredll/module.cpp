@@ -8,9 +8,12 @@
 #include <QFile>
 #include <QString>
 #include <algorithm>
+#include <cassert>
 #include <cstdlib>
 #include <memory>
 #include <vector>
+
+#include "coredll/host.h"
 
 struct HINSTANCE__ {
   const DeviceModuleDefinition* definition;
@@ -96,6 +99,7 @@ BOOL FreeLibrary(HMODULE handle) {
   HINSTANCE__* module = FindModule(handle);
   if (!module) return FALSE;
   // A statically registered module is part of the program and stays.
+  assert(!module->library || module->references > 0);
   if (!module->library || --module->references > 0) return TRUE;
   void* library = module->library;
   RunEntry(module, DLL_PROCESS_DETACH);

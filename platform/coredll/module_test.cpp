@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "coredll/host.h"
+
 namespace {
 
 // The test programs and libtest_module.so are built into the same folder.

@@ -4,12 +4,15 @@
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "coredll/device_root.h"
+#include "coredll/host.h"
+#include "testing/registry_file.h"
+#include "testing/scoped_device_root.h"
 
 namespace {
 
@@ -23,12 +26,8 @@ Bytes TextBytes(std::u16string text, std::size_t size) {
 
 class RegistryTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(root_.isValid());
-    SetDeviceRoot(root_.path().toStdString());
-  }
-
-  QString DatabasePath() const { return root_.filePath(QStringLiteral("registry.db")); }
+  QString Root() const { return QString::fromStdString(deviceRoot.Path().string()); }
+  QString DatabasePath() const { return QDir(Root()).filePath(QStringLiteral("registry.db")); }
 
   HKEY Create(const char16_t* path, DWORD* disposition = nullptr) {
     HKEY key = nullptr;
@@ -71,7 +70,7 @@ class RegistryTest : public ::testing::Test {
     return names;
   }
 
-  QTemporaryDir root_;
+  ScopedDeviceRoot deviceRoot;
 };
 
 TEST_F(RegistryTest, ValuesKeepTheirTypeAndExactBytes) {
@@ -280,9 +279,9 @@ TEST_F(RegistryTest, CorruptDatabaseIsMovedAsideAndANewOneStarted) {
   SetDword(key, u"n", 5);
   RegCloseKey(key);
 
-  const QStringList aside = QDir(root_.path()).entryList({QStringLiteral("registry.db.corrupt-*")}, QDir::Files);
+  const QStringList aside = QDir(Root()).entryList({QStringLiteral("registry.db.corrupt-*")}, QDir::Files);
   ASSERT_EQ(aside.size(), 1);
-  QFile kept(root_.filePath(aside.front()));
+  QFile kept(QDir(Root()).filePath(aside.front()));
   ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
   EXPECT_EQ(kept.readAll(), garbage);
   ASSERT_EQ(Open(u"Software\\Fresh", &key), ERROR_SUCCESS);
@@ -293,12 +292,12 @@ TEST_F(RegistryTest, CorruptDatabaseIsMovedAsideAndANewOneStarted) {
 
 TEST_F(RegistryTest, UnreadableDatabaseBehavesAsNoKeys) {
   // A folder in the database's place cannot be opened by anyone, root included.
-  ASSERT_TRUE(QDir(root_.path()).mkdir(QStringLiteral("registry.db")));
+  ASSERT_TRUE(QDir(Root()).mkdir(QStringLiteral("registry.db")));
   HKEY key = nullptr;
   EXPECT_EQ(Open(u"Software", &key), ERROR_FILE_NOT_FOUND);
   EXPECT_NE(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software", 0, nullptr, 0, 0, nullptr, &key, nullptr), ERROR_SUCCESS);
   EXPECT_TRUE(QFileInfo(DatabasePath()).isDir());
-  EXPECT_TRUE(QDir(root_.path()).entryList({QStringLiteral("*.corrupt-*")}).isEmpty());
+  EXPECT_TRUE(QDir(Root()).entryList({QStringLiteral("*.corrupt-*")}).isEmpty());
 }
 
 TEST_F(RegistryTest, TransactionKeepsAllOrNothing) {
@@ -319,6 +318,41 @@ TEST_F(RegistryTest, TransactionKeepsAllOrNothing) {
   DWORD size = 0;
   EXPECT_EQ(RegQueryValueExW(key, u"two", nullptr, nullptr, nullptr, &size), ERROR_SUCCESS);
   RegCloseKey(key);
+}
+
+TEST_F(RegistryTest, WritesBelowAnOpenKeyReachTheFileTogetherWhenThatKeyCloses) {
+  HKEY outer = Create(u"Software\\Held");
+  HKEY inner = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(outer, u"Inner", 0, nullptr, 0, 0, nullptr, &inner, nullptr), ERROR_SUCCESS);
+  SetDword(inner, u"one", 1);
+  EXPECT_EQ(RegCloseKey(inner), ERROR_SUCCESS);
+  SetDword(outer, u"two", 2);
+  DWORD size = 0;
+  EXPECT_EQ(RegQueryValueExW(outer, u"two", nullptr, nullptr, nullptr, &size), ERROR_SUCCESS);
+  EXPECT_FALSE(IsValueInRegistryFile(DatabasePath().toStdString(), "one"));
+  EXPECT_FALSE(IsValueInRegistryFile(DatabasePath().toStdString(), "two"));
+
+  EXPECT_EQ(RegCloseKey(outer), ERROR_SUCCESS);
+  EXPECT_TRUE(IsValueInRegistryFile(DatabasePath().toStdString(), "one"));
+  EXPECT_TRUE(IsValueInRegistryFile(DatabasePath().toStdString(), "two"));
+}
+
+TEST_F(RegistryTest, HeldWritesOfAKeyLeftOpenAreKeptWhenTheProcessEnds) {
+  // The child runs this test again up to the statement, so the folder travels in the environment.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  setenv("REGISTRY_TEST_EXIT_ROOT", Root().toUtf8().constData(), 0);
+  EXPECT_EXIT(
+      {
+        SetDeviceRoot(std::getenv("REGISTRY_TEST_EXIT_ROOT"));
+        HKEY inner = nullptr;
+        RegCreateKeyExW(Create(u"Software\\LeftOpen"), u"Inner", 0, nullptr, 0, 0, nullptr, &inner, nullptr);
+        SetDword(inner, u"kept", 7);
+        std::filesystem::remove_all(deviceRoot.Path());  // the child's own folder
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+  unsetenv("REGISTRY_TEST_EXIT_ROOT");
+  EXPECT_TRUE(IsValueInRegistryFile(DatabasePath().toStdString(), "kept"));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "coredll/host.h"
 #include "coredll/module.h"
 
 namespace {

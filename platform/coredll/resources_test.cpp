@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "coredll/host.h"
 #include "coredll/module.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <memory>
 #include <unordered_set>
 
-#include "coredll/device_root.h"
+#include "coredll/host.h"
 
 namespace {
 

@@ -9,41 +9,22 @@
 #include <string>
 #include <vector>
 
-#include "coredll/device_root.h"
-#include "coredll/message_loop.h"
+#include "coredll/host.h"
+#include "testing/launch_recorder.h"
+#include "testing/scoped_device_root.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Launch {
-  std::string hostPath;
-  std::u16string parameters;
-};
-std::vector<Launch> launches;
-
-bool RecordLaunch(const std::string& hostPath, const std::u16string& parameters) {
-  launches.push_back({hostPath, parameters});
-  return true;
-}
-
 // A device root of its own holding Windows/ with a program, a plain file and a folder.
 class ShellTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    root = fs::temp_directory_path() / ("shell-test-" + std::to_string(::getpid()));
-    fs::remove_all(root);
     fs::create_directories(root / "Windows" / "Folder");
-    SetDeviceRoot(root.string());
     WriteFile("Windows/ctlpnl.exe", "#!/bin/sh\nprintf '%s|%s' \"$#\" \"$1\" > \"$(dirname \"$0\")/arguments.txt\"\n",
               0755);
     WriteFile("Windows/readme.txt", "not a program\n", 0644);
-    launches.clear();
-  }
-  void TearDown() override {
-    SetLaunchHook(nullptr);
-    SetDeviceRoot("");
-    fs::remove_all(root);
   }
   void WriteFile(const std::string& name, const std::string& text, mode_t mode) {
     std::ofstream(root / name) << text;
@@ -58,7 +39,8 @@ class ShellTest : public ::testing::Test {
     info.nShow = 1;
     return info;
   }
-  fs::path root;
+  ScopedDeviceRoot deviceRoot;
+  fs::path root = deviceRoot.Path();
 };
 
 TEST_F(ShellTest, StartsTheProgramDirectlyWithTheParametersAsOneArgument) {
@@ -72,7 +54,8 @@ TEST_F(ShellTest, StartsTheProgramDirectlyWithTheParametersAsOneArgument) {
 }
 
 TEST_F(ShellTest, AcceptsOnlyAnOpenRequestForAnExecutableFile) {
-  SetLaunchHook(RecordLaunch);
+  LaunchRecorder recorder;
+  std::vector<Launch>& launches = recorder.Launches();
   struct Case {
     const char* what;
     LPCWSTR verb;

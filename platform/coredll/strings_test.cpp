@@ -22,7 +22,7 @@ struct WideFormatCase {
 };
 
 // The texts the ticker line is made of, and the conversions around them.
-const WideFormatCase kWideFormats[] = {
+const WideFormatCase WIDE_FORMATS[] = {
     {u"Thr Jan  1, 2026 ",
      [](WCHAR* o, std::size_t n) { return wnsprintfW(o, n, u"%s %s %2u, %4u ", u"Thr", u"Jan", 1u, 2026u); }},
     {u"12:05:09 AM    ", [](WCHAR* o, std::size_t n) { return wnsprintfW(o, n, u"12:%02u:%02u AM    ", 5u, 9u); }},
@@ -65,12 +65,12 @@ const WideFormatCase kWideFormats[] = {
 };
 
 TEST(WideFormat, ProducesTheExpectedText) {
-  for (std::size_t i = 0; i < std::size(kWideFormats); ++i) {
+  for (std::size_t i = 0; i < std::size(WIDE_FORMATS); ++i) {
     SCOPED_TRACE(i);
     WCHAR out[128];
-    const int written = kWideFormats[i].format(out, 128);
-    EXPECT_EQ(std::u16string(out), std::u16string(kWideFormats[i].expected));
-    EXPECT_EQ(written, static_cast<int>(std::u16string(kWideFormats[i].expected).size()));
+    const int written = WIDE_FORMATS[i].format(out, 128);
+    EXPECT_EQ(std::u16string(out), std::u16string(WIDE_FORMATS[i].expected));
+    EXPECT_EQ(written, static_cast<int>(std::u16string(WIDE_FORMATS[i].expected).size()));
   }
 }
 

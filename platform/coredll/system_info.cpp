@@ -1,4 +1,4 @@
-#include "system_info.h"
+#include "coredll/system_info.h"
 
 #include <charconv>
 #include <cstdio>
@@ -10,13 +10,15 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "coredll/host.h"
+
 namespace {
 
-constexpr const char* kDefaultPowerSupplyDirectory = "/sys/class/power_supply";
-constexpr const char* kDefaultMemInfoPath = "/proc/meminfo";
+constexpr const char* DEFAULT_POWER_SUPPLY_DIRECTORY = "/sys/class/power_supply";
+constexpr const char* DEFAULT_MEM_INFO_PATH = "/proc/meminfo";
 
-std::string powerSupplyDirectory = kDefaultPowerSupplyDirectory;
-std::string memInfoPath = kDefaultMemInfoPath;
+std::string powerSupplyDirectory = DEFAULT_POWER_SUPPLY_DIRECTORY;
+std::string memInfoPath = DEFAULT_MEM_INFO_PATH;
 
 bool localTimeOverridden = false;
 SYSTEMTIME localTimeOverride{};
@@ -127,15 +129,8 @@ BYTE ChargeFlag(BYTE percent, bool charging) {
   return charging ? flag | BATTERY_FLAG_CHARGING : flag;
 }
 
-void ReadPowerStatus(SYSTEM_POWER_STATUS_EX* status) {
-  *status = SYSTEM_POWER_STATUS_EX{};
-  status->BackupBatteryFlag = BATTERY_FLAG_UNKNOWN;
-  status->BackupBatteryLifePercent = BATTERY_PERCENTAGE_UNKNOWN;
-  status->BackupBatteryLifeTime = BATTERY_LIFE_UNKNOWN;
-  status->BackupBatteryFullLifeTime = BATTERY_LIFE_UNKNOWN;
-  status->BatteryLifeTime = BATTERY_LIFE_UNKNOWN;
-  status->BatteryFullLifeTime = BATTERY_LIFE_UNKNOWN;
-
+// What the power supplies say, gathered over all of them.
+struct SupplySurvey {
   int batteries = 0;
   long long capacitySum = 0;
   int capacityCount = 0;
@@ -146,64 +141,96 @@ void ReadPowerStatus(SYSTEM_POWER_STATUS_EX* status) {
   bool externallyPowered = false;  // a battery status that implies a charger is attached
   Reserve energy;
   Reserve charge;
+};
 
-  if (DIR* directory = opendir(powerSupplyDirectory.c_str())) {
-    while (const dirent* entry = readdir(directory)) {
-      const char* supply = entry->d_name;
-      if (supply[0] == '.') continue;
-      if (SupplyTextIs(supply, "type", "Mains")) {
-        mainsFound = true;
-        long long online = 0;
-        if (ReadSupplyNumber(supply, "online", &online) && online != 0) mainsOnline = true;
-        continue;
-      }
-      if (!SupplyTextIs(supply, "type", "Battery")) continue;
+void NoteMains(const char* supply, SupplySurvey& survey) {
+  survey.mainsFound = true;
+  long long online = 0;
+  if (ReadSupplyNumber(supply, "online", &online) && online != 0) survey.mainsOnline = true;
+}
+
+void NoteBattery(const char* supply, SupplySurvey& survey) {
+  ++survey.batteries;
+  long long capacity = 0;
+  if (ReadSupplyNumber(supply, "capacity", &capacity) && capacity <= 100) {
+    survey.capacitySum += capacity;
+    ++survey.capacityCount;
+  }
+  char state[64];
+  if (ReadSupplyText(supply, "status", state, sizeof state)) {
+    if (std::strcmp(state, "Charging") == 0) survey.charging = true;
+    if (std::strcmp(state, "Discharging") == 0) survey.discharging = true;
+    if (std::strcmp(state, "Charging") == 0 || std::strcmp(state, "Full") == 0 ||
+        std::strcmp(state, "Not charging") == 0) {
+      survey.externallyPowered = true;
+    }
+  }
+  AddReserve(supply, "energy_now", "energy_full", "power_now", &survey.energy);
+  AddReserve(supply, "charge_now", "charge_full", "current_now", &survey.charge);
+}
+
+SupplySurvey SurveySupplies() {
+  SupplySurvey survey;
+  DIR* directory = opendir(powerSupplyDirectory.c_str());
+  if (directory == nullptr) return survey;
+  while (const dirent* entry = readdir(directory)) {
+    const char* supply = entry->d_name;
+    if (supply[0] == '.') continue;
+    if (SupplyTextIs(supply, "type", "Mains")) {
+      NoteMains(supply, survey);
+    } else if (SupplyTextIs(supply, "type", "Battery")) {
       // Batteries of attached devices (a mouse, a pen) say so; a removed battery is absent.
       if (SupplyTextIs(supply, "scope", "Device") || SupplyTextIs(supply, "present", "0")) continue;
-      ++batteries;
-      long long capacity = 0;
-      if (ReadSupplyNumber(supply, "capacity", &capacity) && capacity <= 100) {
-        capacitySum += capacity;
-        ++capacityCount;
-      }
-      char state[64];
-      if (ReadSupplyText(supply, "status", state, sizeof state)) {
-        if (std::strcmp(state, "Charging") == 0) charging = true;
-        if (std::strcmp(state, "Discharging") == 0) discharging = true;
-        if (std::strcmp(state, "Charging") == 0 || std::strcmp(state, "Full") == 0 ||
-            std::strcmp(state, "Not charging") == 0) {
-          externallyPowered = true;
-        }
-      }
-      AddReserve(supply, "energy_now", "energy_full", "power_now", &energy);
-      AddReserve(supply, "charge_now", "charge_full", "current_now", &charge);
+      NoteBattery(supply, survey);
     }
-    closedir(directory);
   }
+  closedir(directory);
+  return survey;
+}
 
-  if (batteries == 0) {
+// Every field unknown, the backup battery included.
+SYSTEM_POWER_STATUS_EX UnknownPowerStatus() {
+  SYSTEM_POWER_STATUS_EX status{};
+  status.BackupBatteryFlag = BATTERY_FLAG_UNKNOWN;
+  status.BackupBatteryLifePercent = BATTERY_PERCENTAGE_UNKNOWN;
+  status.BackupBatteryLifeTime = BATTERY_LIFE_UNKNOWN;
+  status.BackupBatteryFullLifeTime = BATTERY_LIFE_UNKNOWN;
+  status.BatteryLifeTime = BATTERY_LIFE_UNKNOWN;
+  status.BatteryFullLifeTime = BATTERY_LIFE_UNKNOWN;
+  return status;
+}
+
+// A mains supply tells; without one, a discharging battery means offline and a charged or
+// charging one online.
+BYTE AcLineOf(const SupplySurvey& survey) {
+  if (survey.mainsFound) return survey.mainsOnline ? AC_LINE_ONLINE : AC_LINE_OFFLINE;
+  if (survey.discharging) return AC_LINE_OFFLINE;
+  return survey.externallyPowered ? AC_LINE_ONLINE : AC_LINE_UNKNOWN;
+}
+
+// The batteries' own percentages averaged, else the stored share of the full reserve.
+BYTE ChargePercentOf(const SupplySurvey& survey, const Reserve& reserve) {
+  if (survey.capacityCount > 0)
+    return static_cast<BYTE>((survey.capacitySum + survey.capacityCount / 2) / survey.capacityCount);
+  if (reserve.full > 0 && reserve.now <= reserve.full)
+    return static_cast<BYTE>((reserve.now * 100 + reserve.full / 2) / reserve.full);
+  return BATTERY_PERCENTAGE_UNKNOWN;
+}
+
+void ReadPowerStatus(SYSTEM_POWER_STATUS_EX* status) {
+  *status = UnknownPowerStatus();
+  const SupplySurvey survey = SurveySupplies();
+  if (survey.batteries == 0) {
     status->ACLineStatus = AC_LINE_ONLINE;
     status->BatteryFlag = BATTERY_FLAG_NO_BATTERY;
     status->BatteryLifePercent = BATTERY_PERCENTAGE_UNKNOWN;
     return;
   }
-  if (mainsFound)
-    status->ACLineStatus = mainsOnline ? AC_LINE_ONLINE : AC_LINE_OFFLINE;
-  else if (discharging)
-    status->ACLineStatus = AC_LINE_OFFLINE;
-  else
-    status->ACLineStatus = externallyPowered ? AC_LINE_ONLINE : AC_LINE_UNKNOWN;
-
-  const Reserve& reserve = energy.known ? energy : charge;
-  if (capacityCount > 0) {
-    status->BatteryLifePercent = static_cast<BYTE>((capacitySum + capacityCount / 2) / capacityCount);
-  } else if (reserve.full > 0 && reserve.now <= reserve.full) {
-    status->BatteryLifePercent = static_cast<BYTE>((reserve.now * 100 + reserve.full / 2) / reserve.full);
-  } else {
-    status->BatteryLifePercent = BATTERY_PERCENTAGE_UNKNOWN;
-  }
-  status->BatteryFlag = ChargeFlag(status->BatteryLifePercent, charging);
-  if (discharging && status->ACLineStatus != AC_LINE_ONLINE) {
+  status->ACLineStatus = AcLineOf(survey);
+  const Reserve& reserve = survey.energy.known ? survey.energy : survey.charge;
+  status->BatteryLifePercent = ChargePercentOf(survey, reserve);
+  status->BatteryFlag = ChargeFlag(status->BatteryLifePercent, survey.charging);
+  if (survey.discharging && status->ACLineStatus != AC_LINE_ONLINE) {
     status->BatteryLifeTime = SecondsAt(reserve.now, reserve.rate);
     status->BatteryFullLifeTime = SecondsAt(reserve.full, reserve.rate);
   }
@@ -228,8 +255,8 @@ bool FindMemInfoValue(const char* text, const char* name, unsigned long long* ki
 }
 
 DWORD BytesOf(unsigned long long kilobytes) {
-  constexpr unsigned long long kLimit = 0xFFFFFFFFULL / 1024;
-  return kilobytes > kLimit ? 0xFFFFFFFFu : static_cast<DWORD>(kilobytes * 1024);
+  constexpr unsigned long long LIMIT = 0xFFFFFFFFULL / 1024;
+  return kilobytes > LIMIT ? 0xFFFFFFFFu : static_cast<DWORD>(kilobytes * 1024);
 }
 
 void ReadMemoryStatus(MEMORYSTATUS* status) {
@@ -329,11 +356,11 @@ void OverrideMemoryStatus(const MEMORYSTATUS* status) {
 }
 
 void SetPowerSupplyDirectory(const char* path) {
-  powerSupplyDirectory = path != nullptr ? path : kDefaultPowerSupplyDirectory;
+  powerSupplyDirectory = path != nullptr ? path : DEFAULT_POWER_SUPPLY_DIRECTORY;
   powerReadAt = -1;
 }
 
 void SetMemInfoPath(const char* path) {
-  memInfoPath = path != nullptr ? path : kDefaultMemInfoPath;
+  memInfoPath = path != nullptr ? path : DEFAULT_MEM_INFO_PATH;
   memoryReadAt = -1;
 }

@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "coredll/host.h"
+
 namespace {
 
 using FixtureFiles = std::vector<std::pair<const char*, const char*>>;
@@ -39,17 +41,17 @@ struct PowerCase {
   DWORD fullLifeTime;
 };
 
-constexpr DWORD kUnknown = BATTERY_LIFE_UNKNOWN;
+constexpr DWORD UNKNOWN = BATTERY_LIFE_UNKNOWN;
 
-const PowerCase kPowerCases[] = {
-    {"no supplies", {}, AC_LINE_ONLINE, BATTERY_FLAG_NO_BATTERY, 255, kUnknown, kUnknown},
+const PowerCase POWER_CASES[] = {
+    {"no supplies", {}, AC_LINE_ONLINE, BATTERY_FLAG_NO_BATTERY, 255, UNKNOWN, UNKNOWN},
     {"mains only",
      {{"AC/type", "Mains\n"}, {"AC/online", "1\n"}},
      AC_LINE_ONLINE,
      BATTERY_FLAG_NO_BATTERY,
      255,
-     kUnknown,
-     kUnknown},
+     UNKNOWN,
+     UNKNOWN},
     {"discharging, energy and power",
      {{"AC/type", "Mains\n"},
       {"AC/online", "0\n"},
@@ -87,8 +89,8 @@ const PowerCase kPowerCases[] = {
      AC_LINE_ONLINE,
      BATTERY_FLAG_HIGH | BATTERY_FLAG_CHARGING,
      80,
-     kUnknown,
-     kUnknown},
+     UNKNOWN,
+     UNKNOWN},
     {"no power reading",
      {{"BAT0/type", "Battery\n"},
       {"BAT0/status", "Discharging\n"},
@@ -98,8 +100,8 @@ const PowerCase kPowerCases[] = {
      AC_LINE_OFFLINE,
      BATTERY_FLAG_CRITICAL,
      3,
-     kUnknown,
-     kUnknown},
+     UNKNOWN,
+     UNKNOWN},
     {"percent from energy without capacity",
      {{"BAT0/type", "Battery\n"},
       {"BAT0/status", "Discharging\n"},
@@ -108,15 +110,15 @@ const PowerCase kPowerCases[] = {
      AC_LINE_OFFLINE,
      0,
      50,
-     kUnknown,
-     kUnknown},
+     UNKNOWN,
+     UNKNOWN},
     {"full without mains supply",
      {{"BAT0/type", "Battery\n"}, {"BAT0/status", "Full\n"}, {"BAT0/capacity", "100\n"}},
      AC_LINE_ONLINE,
      BATTERY_FLAG_HIGH,
      100,
-     kUnknown,
-     kUnknown},
+     UNKNOWN,
+     UNKNOWN},
     {"unreadable values",
      {{"BAT0/type", "Battery\n"},
       {"BAT0/status", "???\n"},
@@ -126,8 +128,8 @@ const PowerCase kPowerCases[] = {
      AC_LINE_UNKNOWN,
      BATTERY_FLAG_UNKNOWN,
      255,
-     kUnknown,
-     kUnknown},
+     UNKNOWN,
+     UNKNOWN},
     {"device battery and removed battery left out",
      {{"hid-mouse/type", "Battery\n"},
       {"hid-mouse/scope", "Device\n"},
@@ -138,8 +140,8 @@ const PowerCase kPowerCases[] = {
      AC_LINE_ONLINE,
      BATTERY_FLAG_NO_BATTERY,
      255,
-     kUnknown,
-     kUnknown},
+     UNKNOWN,
+     UNKNOWN},
     {"two batteries",
      {{"BAT0/type", "Battery\n"},
       {"BAT0/status", "Discharging\n"},
@@ -154,7 +156,7 @@ const PowerCase kPowerCases[] = {
      0,
      50,
      18000,
-     kUnknown},
+     UNKNOWN},
 };
 
 class SystemInfo : public ::testing::Test {
@@ -169,7 +171,7 @@ class SystemInfo : public ::testing::Test {
 };
 
 TEST_F(SystemInfo, ReadsPowerStatusFromPowerSupplyTrees) {
-  for (const PowerCase& c : kPowerCases) {
+  for (const PowerCase& c : POWER_CASES) {
     SCOPED_TRACE(c.name);
     QTemporaryDir root;
     WriteFixture(root.path(), c.files);
@@ -182,7 +184,7 @@ TEST_F(SystemInfo, ReadsPowerStatusFromPowerSupplyTrees) {
     EXPECT_EQ(status.BatteryLifeTime, c.lifeTime);
     EXPECT_EQ(status.BatteryFullLifeTime, c.fullLifeTime);
     EXPECT_EQ(status.BackupBatteryLifePercent, BATTERY_PERCENTAGE_UNKNOWN);
-    EXPECT_EQ(status.BackupBatteryLifeTime, kUnknown);
+    EXPECT_EQ(status.BackupBatteryLifeTime, UNKNOWN);
   }
   SetPowerSupplyDirectory("/nonexistent/power_supply");
   SYSTEM_POWER_STATUS_EX status{};

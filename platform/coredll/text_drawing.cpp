@@ -1,18 +1,19 @@
-#include "text_drawing.h"
+#include "coredll/text_drawing.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
 
 #include <algorithm>
 
+#include "coredll/host.h"
 #include "gdi_record.h"
 
 namespace {
 
-constexpr LONG kDefaultCellHeight = 13;
-constexpr LONG kLargestSize = 2000;
+constexpr LONG DEFAULT_CELL_HEIGHT = 13;
+constexpr LONG LARGEST_SIZE = 2000;
 TextShownHook textShownHook = nullptr;
-const QString kFallbackFace = QStringLiteral("DejaVu Sans");
+const QString FALLBACK_FACE = QStringLiteral("DejaVu Sans");
 
 // The largest pixel size whose cell (ascent + descent) is not taller than cell.
 int PixelSizeForCell(QFont font, int cell) {
@@ -31,8 +32,8 @@ int PixelSizeForCell(QFont font, int cell) {
 QFont RealizeFont(const LOGFONTW& description) {
   const WCHAR* name = description.lfFaceName;
   QString face = QString::fromUtf16(name, std::find(name, name + LF_FACESIZE, 0) - name);
-  QFont font(face.isEmpty() ? kFallbackFace : face);
-  font.setFamilies({face.isEmpty() ? kFallbackFace : face, kFallbackFace});
+  QFont font(face.isEmpty() ? FALLBACK_FACE : face);
+  font.setFamilies({face.isEmpty() ? FALLBACK_FACE : face, FALLBACK_FACE});
   font.setWeight(
       static_cast<QFont::Weight>(std::clamp<LONG>(description.lfWeight ? description.lfWeight : FW_NORMAL, 100, 900)));
   font.setItalic(description.lfItalic);
@@ -40,7 +41,7 @@ QFont RealizeFont(const LOGFONTW& description) {
   font.setStrikeOut(description.lfStrikeOut);
   // Sizes beyond any screen are cut to one, so the search for the cell size stays short.
   LONG height =
-      std::clamp<LONG>(description.lfHeight ? description.lfHeight : kDefaultCellHeight, -kLargestSize, kLargestSize);
+      std::clamp<LONG>(description.lfHeight ? description.lfHeight : DEFAULT_CELL_HEIGHT, -LARGEST_SIZE, LARGEST_SIZE);
   font.setPixelSize(height < 0 ? std::max<LONG>(1, -height) : PixelSizeForCell(font, height));
   if (description.lfWidth > 0) {
     qreal natural = QFontMetricsF(font).averageCharWidth();
@@ -220,8 +221,8 @@ int DrawTextW(HDC dc, LPCWSTR text, int count, RECT* rect, UINT format) {
   int flags = QtTextFlags(format);
   if (format & DT_CALCRECT) {
     bool wraps = (format & DT_WORDBREAK) && !(format & DT_SINGLELINE);
-    constexpr int kUnbounded = 1 << 20;
-    QRect limit(rect->left, rect->top, wraps ? std::max(box.width(), 1) : kUnbounded, kUnbounded);
+    constexpr int UNBOUNDED = 1 << 20;
+    QRect limit(rect->left, rect->top, wraps ? std::max(box.width(), 1) : UNBOUNDED, UNBOUNDED);
     flags &= ~(Qt::AlignHCenter | Qt::AlignRight | Qt::AlignVCenter | Qt::AlignBottom);
     QRect bounds = font->metrics->boundingRect(limit, flags, value);
     rect->right = rect->left + bounds.width();

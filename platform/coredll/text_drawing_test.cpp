@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "coredll/gdi.h"
+#include "coredll/host.h"
 
 namespace {
 
@@ -74,7 +75,7 @@ LOGFONTW DefaultFontWith(LONG height, LONG width, LONG weight) {
   return description;
 }
 
-constexpr UINT kTickerFlags = DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_NOCLIP | DT_NOPREFIX;
+constexpr UINT TICKER_FLAGS = DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_NOCLIP | DT_NOPREFIX;
 
 TEST(TextDrawingTest, TheDefaultFontIsDejaVuSans) {
   HDC dc = CreateCompatibleDC(nullptr);
@@ -129,7 +130,7 @@ TEST(TextDrawingTest, WeightAndWidthChangeTheGlyphs) {
     SIZE size{};
     GetTextExtentPoint32W(canvas.dc, text.c_str(), static_cast<int>(text.size()), &size);
     RECT box{0, 0, 400, 30};
-    DrawTextW(canvas.dc, text.c_str(), -1, &box, kTickerFlags);
+    DrawTextW(canvas.dc, text.c_str(), -1, &box, TICKER_FLAGS);
     if (ink) *ink = canvas.InkCount();
     TEXTMETRICW metrics{};
     GetTextMetricsW(canvas.dc, &metrics);
@@ -194,7 +195,7 @@ TEST(TextDrawingTest, TickerLineIsCentredInItsColourAndLeavesTheBackground) {
   Canvas canvas(240, 20, &description);
   SetTextColor(canvas.dc, RGB(200, 0, 0));
   RECT box{30, 0, 240, 20};
-  int height = DrawTextW(canvas.dc, u"HHHH", -1, &box, kTickerFlags);
+  int height = DrawTextW(canvas.dc, u"HHHH", -1, &box, TICKER_FLAGS);
   EXPECT_GT(height, 0);
   auto [top, bottom] = canvas.InkedRows();
   ASSERT_GE(top, 0);
@@ -213,11 +214,11 @@ TEST(TextDrawingTest, APartlyVisibleLineShowsExactlyItsVisiblePart) {
   for (int i = 0; i < 30; ++i) line += u"Quote MSFT 27.50 +0.25   ";
   Canvas whole(5000, 20, &description);
   RECT wide{0, 0, 5000, 20};
-  DrawTextW(whole.dc, line.c_str(), -1, &wide, kTickerFlags);
+  DrawTextW(whole.dc, line.c_str(), -1, &wide, TICKER_FLAGS);
   for (int left : {0, -37, -503, -2999}) {
     Canvas strip(240, 20, &description);
     RECT box{left, 0, 240, 20};
-    DrawTextW(strip.dc, line.c_str(), -1, &box, kTickerFlags);
+    DrawTextW(strip.dc, line.c_str(), -1, &box, TICKER_FLAGS);
     for (int y = 0; y < 20; ++y)
       for (int x = 0; x < 240; ++x)
         ASSERT_EQ(GetPixel(strip.dc, x, y), GetPixel(whole.dc, x - left, y))
@@ -239,7 +240,7 @@ TEST(TextDrawingTest, EachNewLineIsReportedOnceWhenFirstDrawn) {
     EXPECT_EQ(shownLines.size(), static_cast<std::size_t>(&line - lines));
     for (int frame = 0; frame < 3; ++frame) {
       box.left -= 3;
-      DrawTextW(canvas.dc, line.c_str(), -1, &box, kTickerFlags);
+      DrawTextW(canvas.dc, line.c_str(), -1, &box, TICKER_FLAGS);
     }
   }
   SetTextShownHook(nullptr);

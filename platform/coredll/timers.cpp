@@ -1,4 +1,4 @@
-#include "timers.h"
+#include "coredll/timers.h"
 
 #include <chrono>
 

@@ -10,7 +10,7 @@
 #include <QEventLoop>
 #include <QTimer>
 
-#include "coredll/message_loop.h"
+#include "coredll/host.h"
 #include "coredll/windows.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "timers.h"
-#include "windows.h"
+#include "coredll/timers.h"
+#include "coredll/windows.h"
 
 class DeviceWindowWidget;
 

@@ -1,4 +1,4 @@
-#include "windows.h"
+#include "coredll/windows.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -12,9 +12,9 @@
 #include <map>
 #include <unordered_set>
 
-#include "gdi.h"
+#include "coredll/gdi.h"
+#include "coredll/host.h"
 #include "window_record.h"
-#include "window_widget.h"
 
 namespace {
 
@@ -55,12 +55,12 @@ WindowClass* FindClass(LPCWSTR name) {
   return nullptr;
 }
 
-const QEvent::Type kPostedMessage = static_cast<QEvent::Type>(QEvent::registerEventType());
-const QEvent::Type kPaintRequest = static_cast<QEvent::Type>(QEvent::registerEventType());
+const QEvent::Type POSTED_MESSAGE = static_cast<QEvent::Type>(QEvent::registerEventType());
+const QEvent::Type PAINT_REQUEST = static_cast<QEvent::Type>(QEvent::registerEventType());
 
 struct PostedMessageEvent : QEvent {
   PostedMessageEvent(UINT message, WPARAM wParam, LPARAM lParam)
-      : QEvent(kPostedMessage), message(message), wParam(wParam), lParam(lParam) {}
+      : QEvent(POSTED_MESSAGE), message(message), wParam(wParam), lParam(lParam) {}
   UINT message;
   WPARAM wParam;
   LPARAM lParam;
@@ -84,7 +84,7 @@ RECT RectInParent(HWND window) {
 void QueuePaint(HWND window) {
   if (window->paintQueued || window->invalid.isEmpty()) return;
   window->paintQueued = true;
-  QCoreApplication::postEvent(window->widget, new QEvent(kPaintRequest), Qt::LowEventPriority);
+  QCoreApplication::postEvent(window->widget, new QEvent(PAINT_REQUEST), Qt::LowEventPriority);
 }
 
 // Sends WM_ERASEBKGND for a pending erase; answers whether the window still needs erasing.
@@ -151,12 +151,12 @@ DeviceWindowWidget::~DeviceWindowWidget() {
 }
 
 bool DeviceWindowWidget::event(QEvent* event) {
-  if (event->type() == kPostedMessage) {
+  if (event->type() == POSTED_MESSAGE) {
     auto* posted = static_cast<PostedMessageEvent*>(event);
     if (record) SendMessageW(record, posted->message, posted->wParam, posted->lParam);
     return true;
   }
-  if (event->type() == kPaintRequest) {
+  if (event->type() == PAINT_REQUEST) {
     if (record) {
       record->paintQueued = false;
       if (isVisible() && !record->invalid.isEmpty()) DispatchPaint(record);

@@ -10,10 +10,8 @@
 #include <vector>
 
 #include "coredll/gdi.h"
-#include "coredll/input.h"
-#include "coredll/message_loop.h"
+#include "coredll/host.h"
 #include "coredll/timers.h"
-#include "coredll/window_widget.h"
 
 namespace {
 
@@ -28,20 +26,20 @@ std::vector<Received> received;
 // The creation data WM_CREATE carried; its record lives only during the creation.
 LPVOID createParams = nullptr;
 // Messages the test procedure posts to itself while handling WM_USER.
-constexpr UINT kPostTwice = WM_USER;
+constexpr UINT POST_TWICE = WM_USER;
 // Runs a nested event loop for 200 ms, as a modal dialog does.
-constexpr UINT kNestedLoop = WM_USER + 10;
+constexpr UINT NESTED_LOOP = WM_USER + 10;
 
 LRESULT RecordingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   received.push_back({window, message, wParam, lParam});
   if (message == WM_CREATE) createParams = reinterpret_cast<const CREATESTRUCTW*>(lParam)->lpCreateParams;
-  if (message == kPostTwice) {
+  if (message == POST_TWICE) {
     PostMessageW(window, WM_USER + 1, 1, 0);
     PostMessageW(window, WM_USER + 2, 2, 0);
     received.push_back({window, WM_NULL, 0, 0});  // marks the end of this message
     return 42;
   }
-  if (message == kNestedLoop) {
+  if (message == NESTED_LOOP) {
     QEventLoop loop;
     QTimer::singleShot(200, &loop, &QEventLoop::quit);
     loop.exec();
@@ -120,7 +118,7 @@ TEST_F(WindowsTest, PostedMessagesArriveAfterTheCurrentMessageInPostingOrder) {
   HWND window = Make(u"PlainWindow", 0, 0, 50, 50);
   Settle();
   received.clear();
-  EXPECT_EQ(SendMessageW(window, kPostTwice, 0, 0), 42);
+  EXPECT_EQ(SendMessageW(window, POST_TWICE, 0, 0), 42);
   EXPECT_EQ(MessagesOf(window, {WM_USER + 1, WM_USER + 2}).size(), 0u) << "a posted message ran inside the sender";
   ASSERT_TRUE(PumpMessagesUntil([&] { return MessagesOf(window, {WM_USER + 2}).size() == 1; }, 1000));
   EXPECT_EQ(MessagesOf(window, {WM_NULL, WM_USER + 1, WM_USER + 2}),
@@ -159,9 +157,9 @@ TEST_F(WindowsTest, TimersAndPaintsGoOnWhileAPostedMessageRunsANestedLoop) {
   Settle();
   SetTimer(window, 1, 23, nullptr);
   received.clear();
-  PostMessageW(window, kNestedLoop, 0, 0);
+  PostMessageW(window, NESTED_LOOP, 0, 0);
   ASSERT_TRUE(PumpMessagesUntil([&] { return !MessagesOf(window, {WM_NULL}).empty(); }, 2000));
-  std::vector<UINT> during = MessagesOf(window, {kNestedLoop, WM_TIMER, WM_PAINT, WM_NULL});
+  std::vector<UINT> during = MessagesOf(window, {NESTED_LOOP, WM_TIMER, WM_PAINT, WM_NULL});
   auto end = std::find(during.begin(), during.end(), WM_NULL);
   EXPECT_GE(std::count(during.begin(), end, WM_TIMER), 3);
   EXPECT_GE(std::count(during.begin(), end, WM_PAINT), 3);

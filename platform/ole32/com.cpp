@@ -1,8 +1,10 @@
-#include "com.h"
+#include "ole32/com.h"
 
 #include <algorithm>
 #include <mutex>
 #include <vector>
+
+#include "ole32/host.h"
 
 namespace {
 

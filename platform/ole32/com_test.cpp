@@ -4,6 +4,8 @@
 
 #include <thread>
 
+#include "ole32/host.h"
+
 namespace {
 
 TEST(CoInitializeEx, CountsCallsPerThreadAndRefusesTheOtherModel) {

@@ -10,6 +10,7 @@
 
 #include "byte_stream.h"
 #include "http_request.h"
+#include "urlmon/host.h"
 #include "urlmon/urlmon.h"
 
 namespace {

@@ -2,8 +2,9 @@
 
 #include <QTimer>
 
-#include "coredll/message_loop.h"
+#include "coredll/host.h"
 #include "test_server.h"
+#include "urlmon/host.h"
 #include "urlmon/urlmon.h"
 
 namespace {

@@ -1,6 +1,7 @@
 #include "byte_stream.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 
 ByteStream* ByteStream::Create() { return new ByteStream(); }
@@ -27,6 +28,7 @@ HRESULT ByteStream::QueryInterface(REFIID iid, void** object) {
 ULONG ByteStream::AddRef() { return ++references; }
 
 ULONG ByteStream::Release() {
+  assert(references > 0);
   const ULONG left = --references;
   if (left == 0) delete this;
   return left;
@@ -38,6 +40,7 @@ HRESULT ByteStream::Read(void* buffer, ULONG size, ULONG* read) {
   // A read of nothing succeeds trivially, whatever the state of the transfer.
   if (size == 0) return S_OK;
   const qsizetype available = bytes.size() - readPosition;
+  assert(available >= 0);
   if (available == 0) return endResult;
   const qsizetype count = std::min<qsizetype>(available, size);
   std::memcpy(buffer, bytes.constData() + readPosition, static_cast<size_t>(count));

@@ -11,6 +11,7 @@
 
 #include "byte_stream.h"
 #include "http_request.h"
+#include "ole32/host.h"
 #include "urlmon/urlmon.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <QThread>
 #include <QTimer>
 
-#include "coredll/message_loop.h"
+#include "coredll/host.h"
 #include "test_server.h"
 #include "urlmon/urlmon.h"
 

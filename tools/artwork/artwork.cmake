@@ -1,6 +1,7 @@
-# glimline_core_resources(target): draws the artwork with glimline-artwork at build time and
-# lets target's sources include the result as "artwork.inc".
-function(glimline_core_resources target)
+# glimline_artwork(FOLDER_VARIABLE): draws the plug-in's artwork with glimline-artwork at
+# build time into <folder>/artwork.inc, made by the target glimline_artwork, and sets
+# FOLDER_VARIABLE to the folder for the include path of the sources that include it.
+function(glimline_artwork folder_variable)
   set(folder ${CMAKE_CURRENT_BINARY_DIR}/generated)
   add_custom_command(
     OUTPUT ${folder}/artwork.inc
@@ -9,6 +10,6 @@ function(glimline_core_resources target)
     DEPENDS glimline-artwork
     COMMENT "Drawing the plug-in's icons and banner"
     VERBATIM)
-  target_sources(${target} PRIVATE ${folder}/artwork.inc)
-  target_include_directories(${target} PRIVATE ${folder})
+  add_custom_target(glimline_artwork DEPENDS ${folder}/artwork.inc)
+  set(${folder_variable} ${folder} PARENT_SCOPE)
 endfunction()

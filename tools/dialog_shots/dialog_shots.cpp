@@ -15,14 +15,12 @@
 #include <functional>
 #include <string>
 
-#include "coredll/device_root.h"
 #include "coredll/dialogs.h"
 #include "coredll/gdi.h"
-#include "coredll/message_loop.h"
+#include "coredll/host.h"
 #include "coredll/module.h"
 #include "coredll/strings.h"
 #include "coredll/timers.h"
-#include "coredll/window_widget.h"
 #include "coredll/windows.h"
 #include "feeds/feed_requests.h"
 #include "feeds/headline_extraction.h"
@@ -32,16 +30,13 @@
 #include "host/options_page.h"
 #include "ole32/com.h"
 #include "resources/resource_ids.h"
-#include "resources/resource_table.h"
 #include "settings/options_sheet.h"
+#include "testing/plugin_resources.h"
+#include "testing/stand_in_services.h"
 #include "testing/widget_input.h"
 #include "ticker/ticker_painting.h"
 #include "ticker/ticker_state.h"
 #include "viewer/article_viewer.h"
-// The stand-in keeps its own constant of the same name as the plug-in's closing sentence.
-#define DEFAULT_STORY_END_SENTENCE STAND_IN_STORY_END_SENTENCE
-#include "service_server.h"
-#undef DEFAULT_STORY_END_SENTENCE
 
 namespace {
 
@@ -151,19 +146,14 @@ int main(int argc, char** argv) {
   }
   SetDeviceRoot(deviceRoot.path().toStdString());
 
-  ServiceServer services;
-  services.options.storyEndSentence = GetServiceSettings().storyEndSentence;
-  const int port = StartServices(services, 0);
-  if (port <= 0) {
+  StandInServices services;
+  if (services.Port() <= 0) {
     std::fprintf(stderr, "cannot start the services stand-in\n");
     return 1;
   }
-  setenv("GLIMLINE_SERVICE_HOST", ("127.0.0.1:" + std::to_string(port)).c_str(), 1);
-  ReloadServiceSettings();
   CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
 
-  static const DeviceModuleDefinition definition = {nullptr, nullptr, 0, resourceTable, resourceCount};
-  hInstance = RegisterStaticModule(&definition);
+  hInstance = PluginResources();
   LoadItemIcons();
   WNDCLASSW today{0,       DefWindowProcW, 0, 0, nullptr, nullptr, nullptr, GetStockObject(WHITE_BRUSH),
                   nullptr, u"ShotToday"};
@@ -184,6 +174,5 @@ int main(int argc, char** argv) {
 
   DestroyWindow(hwndParent);
   CoUninitialize();
-  StopServices(services);
   return failed ? 1 : 0;
 }

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr std::size_t kHexLineLimit = 77;
+constexpr std::size_t HEX_LINE_LIMIT = 77;
 
 struct RootName {
   HKEY root;
@@ -21,7 +21,7 @@ struct RootName {
   const char* shortName;
 };
 
-const RootName kRoots[] = {
+const RootName ROOTS[] = {
     {HKEY_CLASSES_ROOT, "HKEY_CLASSES_ROOT", "HKCR"},
     {HKEY_CURRENT_USER, "HKEY_CURRENT_USER", "HKCU"},
     {HKEY_LOCAL_MACHINE, "HKEY_LOCAL_MACHINE", "HKLM"},
@@ -171,7 +171,7 @@ std::string Utf8FromUtf16(std::u16string_view text) {
 bool ParseKeyPath(std::string_view text, HKEY* root, std::u16string* path) {
   const std::size_t separator = text.find('\\');
   const std::string_view rootName = text.substr(0, separator);
-  for (const RootName& known : kRoots) {
+  for (const RootName& known : ROOTS) {
     if (!SameLetters(rootName, known.name) && !SameLetters(rootName, known.shortName)) continue;
     *root = known.root;
     path->clear();
@@ -185,7 +185,7 @@ bool ParseKeyPath(std::string_view text, HKEY* root, std::u16string* path) {
 
 std::string FormatKeyPath(HKEY root, std::u16string_view path) {
   std::string name = "?";
-  for (const RootName& known : kRoots) {
+  for (const RootName& known : ROOTS) {
     if (known.root == root) name = known.name;
   }
   return path.empty() ? name : name + '\\' + Utf8FromUtf16(path);
@@ -221,7 +221,7 @@ void WriteRegValue(std::ostream& out, const RegValue& value) {
   for (std::size_t i = 0; i < value.data.size(); ++i) {
     const bool last = i + 1 == value.data.size();
     std::snprintf(piece, sizeof piece, last ? "%02x" : "%02x,", value.data[i]);
-    if (line.size() + 3 > kHexLineLimit) {
+    if (line.size() + 3 > HEX_LINE_LIMIT) {
       out << line << "\\\n";
       line = "  ";
     }

@@ -11,17 +11,17 @@
 
 #include <QString>
 
-#include "coredll/device_root.h"
+#include "coredll/host.h"
 #include "reg/reg_text.h"
 
 namespace {
 
-constexpr int kDone = 0;
-constexpr int kFailed = 1;
-constexpr int kBadInput = 2;
-constexpr std::uint32_t kMaxTextSize = 1 << 20;
+constexpr int EXIT_DONE = 0;
+constexpr int EXIT_FAILED = 1;
+constexpr int EXIT_BAD_INPUT = 2;
+constexpr std::uint32_t MAX_TEXT_SIZE = 1 << 20;
 
-const char kUsage[] =
+const char USAGE[] =
     "usage: glimline-reg [--device-root DIR] COMMAND\n"
     "  query KEY [NAME]\n"
     "  add KEY NAME TYPE DATA [--size N]   TYPE: REG_SZ REG_EXPAND_SZ REG_MULTI_SZ REG_DWORD REG_BINARY\n"
@@ -52,8 +52,8 @@ int Fail(std::ostream& err, int status, const std::string& message) {
 
 // A command line that does not fit the usage: the message, then the usage.
 int FailUsage(std::ostream& err, const std::string& message) {
-  err << "glimline-reg: " << message << '\n' << kUsage;
-  return kBadInput;
+  err << "glimline-reg: " << message << '\n' << USAGE;
+  return EXIT_BAD_INPUT;
 }
 
 bool ParseNumber(std::string_view text, std::uint32_t* number) {
@@ -88,8 +88,8 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, CommandLine* li
           return false;
         }
         SetDeviceRoot(value);
-      } else if (!ParseNumber(value, &size) || size > kMaxTextSize) {
-        *error = "--size takes a number of bytes up to " + std::to_string(kMaxTextSize);
+      } else if (!ParseNumber(value, &size) || size > MAX_TEXT_SIZE) {
+        *error = "--size takes a number of bytes up to " + std::to_string(MAX_TEXT_SIZE);
         return false;
       } else {
         line->size = size;
@@ -242,10 +242,10 @@ int Query(const CommandLine& line, std::ostream& out, std::ostream& err) {
   HKEY root = nullptr;
   std::u16string path;
   std::string error;
-  if (!ParseKey(line.words[1], &root, &path, &error)) return Fail(err, kBadInput, error);
+  if (!ParseKey(line.words[1], &root, &path, &error)) return Fail(err, EXIT_BAD_INPUT, error);
   HeldKey key;
   if (RegOpenKeyExW(root, path.c_str(), 0, KEY_READ, &key.key) != ERROR_SUCCESS)
-    return Fail(err, kFailed, "no such key: " + FormatKeyPath(root, path));
+    return Fail(err, EXIT_FAILED, "no such key: " + FormatKeyPath(root, path));
   std::ostringstream text;
   WriteRegHeader(text);
   WriteRegSectionStart(text, root, path);
@@ -253,7 +253,7 @@ int Query(const CommandLine& line, std::ostream& out, std::ostream& err) {
     RegValue value;
     std::u16string name;
     if (!DecodeUtf8(line.words[2], &name) || !ReadValue(key.key, name, &value))
-      return Fail(err, kFailed, "no value '" + line.words[2] + "' in " + FormatKeyPath(root, path));
+      return Fail(err, EXIT_FAILED, "no value '" + line.words[2] + "' in " + FormatKeyPath(root, path));
     // Shown under the name it is stored with, whatever case was typed.
     for (const RegValue& stored : ReadValues(key.key)) {
       if (QString::fromStdU16String(stored.name).compare(QString::fromStdU16String(name), Qt::CaseInsensitive) == 0)
@@ -268,7 +268,7 @@ int Query(const CommandLine& line, std::ostream& out, std::ostream& err) {
     }
   }
   out << text.str();
-  return kDone;
+  return EXIT_DONE;
 }
 
 int Add(const CommandLine& line, std::ostream& err) {
@@ -279,8 +279,8 @@ int Add(const CommandLine& line, std::ostream& err) {
   RegValue value;
   if (!ParseKey(line.words[1], &root, &path, &error) ||
       !EncodeValue(line.words[3], line.words[4], line.size, &value, &error))
-    return Fail(err, kBadInput, error);
-  if (!DecodeUtf8(line.words[2], &value.name)) return Fail(err, kBadInput, "the value name is not UTF-8 text");
+    return Fail(err, EXIT_BAD_INPUT, error);
+  if (!DecodeUtf8(line.words[2], &value.name)) return Fail(err, EXIT_BAD_INPUT, "the value name is not UTF-8 text");
   const LONG status = RunRegistryTransaction([&] {
     HeldKey key;
     return RegCreateKeyExW(root, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key.key, nullptr) ==
@@ -288,8 +288,8 @@ int Add(const CommandLine& line, std::ostream& err) {
            RegSetValueExW(key.key, value.name.c_str(), 0, value.type, value.data.data(),
                           static_cast<DWORD>(value.data.size())) == ERROR_SUCCESS;
   });
-  if (status != ERROR_SUCCESS) return Fail(err, kFailed, "the registry refused the value; nothing changed");
-  return kDone;
+  if (status != ERROR_SUCCESS) return Fail(err, EXIT_FAILED, "the registry refused the value; nothing changed");
+  return EXIT_DONE;
 }
 
 int Delete(const CommandLine& line, std::ostream& err) {
@@ -297,20 +297,20 @@ int Delete(const CommandLine& line, std::ostream& err) {
   HKEY root = nullptr;
   std::u16string path;
   std::string error;
-  if (!ParseKey(line.words[1], &root, &path, &error)) return Fail(err, kBadInput, error);
+  if (!ParseKey(line.words[1], &root, &path, &error)) return Fail(err, EXIT_BAD_INPUT, error);
   if (line.words.size() == 2) {
-    if (path.empty()) return Fail(err, kBadInput, "a root key cannot be deleted");
+    if (path.empty()) return Fail(err, EXIT_BAD_INPUT, "a root key cannot be deleted");
     if (RegDeleteKeyW(root, path.c_str()) != ERROR_SUCCESS)
-      return Fail(err, kFailed, "no such key: " + FormatKeyPath(root, path));
-    return kDone;
+      return Fail(err, EXIT_FAILED, "no such key: " + FormatKeyPath(root, path));
+    return EXIT_DONE;
   }
   HeldKey key;
   std::u16string name;
   if (!DecodeUtf8(line.words[2], &name) ||
       RegOpenKeyExW(root, path.c_str(), 0, KEY_ALL_ACCESS, &key.key) != ERROR_SUCCESS ||
       RegDeleteValueW(key.key, name.c_str()) != ERROR_SUCCESS)
-    return Fail(err, kFailed, "no value '" + line.words[2] + "' in " + FormatKeyPath(root, path));
-  return kDone;
+    return Fail(err, EXIT_FAILED, "no value '" + line.words[2] + "' in " + FormatKeyPath(root, path));
+  return EXIT_DONE;
 }
 
 int Export(const CommandLine& line, std::ostream& out, std::ostream& err) {
@@ -323,14 +323,14 @@ int Export(const CommandLine& line, std::ostream& out, std::ostream& err) {
     HKEY root = nullptr;
     std::u16string path;
     std::string error;
-    if (!ParseKey(line.words[1], &root, &path, &error)) return Fail(err, kBadInput, error);
+    if (!ParseKey(line.words[1], &root, &path, &error)) return Fail(err, EXIT_BAD_INPUT, error);
     HeldKey key;
     if (RegOpenKeyExW(root, path.c_str(), 0, KEY_READ, &key.key) != ERROR_SUCCESS)
-      return Fail(err, kFailed, "no such key: " + FormatKeyPath(root, path));
+      return Fail(err, EXIT_FAILED, "no such key: " + FormatKeyPath(root, path));
     ExportTree(text, root, path, key.key);
   }
   out << text.str();
-  return kDone;
+  return EXIT_DONE;
 }
 
 int Import(const CommandLine& line, std::ostream& err) {
@@ -338,11 +338,11 @@ int Import(const CommandLine& line, std::ostream& err) {
   const std::string& file = line.words[1];
   std::ifstream in(file, std::ios::binary);
   std::ostringstream content;
-  if (!in || !(content << in.rdbuf()) || in.bad()) return Fail(err, kBadInput, "cannot read " + file);
+  if (!in || !(content << in.rdbuf()) || in.bad()) return Fail(err, EXIT_BAD_INPUT, "cannot read " + file);
   std::vector<RegSection> sections;
   std::string error;
   if (!ParseRegText(content.str(), &sections, &error))
-    return Fail(err, kBadInput, file + ": " + error + "; nothing changed");
+    return Fail(err, EXIT_BAD_INPUT, file + ": " + error + "; nothing changed");
   const LONG status = RunRegistryTransaction([&] {
     for (const RegSection& section : sections) {
       HeldKey key;
@@ -357,8 +357,8 @@ int Import(const CommandLine& line, std::ostream& err) {
     }
     return true;
   });
-  if (status != ERROR_SUCCESS) return Fail(err, kFailed, "the registry refused the import; nothing changed");
-  return kDone;
+  if (status != ERROR_SUCCESS) return Fail(err, EXIT_FAILED, "the registry refused the import; nothing changed");
+  return EXIT_DONE;
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 #include <memory>
 #include <sstream>
 
-#include "coredll/device_root.h"
+#include "coredll/host.h"
 #include "coredll/registry.h"
 
 namespace {
@@ -43,10 +43,10 @@ std::size_t HexByteCount(const std::string& text, const std::string& prefix) {
 
 class RegToolTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(root_.isValid()); }
+  void SetUp() override { ASSERT_TRUE(rootFolder.isValid()); }
 
   Outcome Run(std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(), {"--device-root", root_.path().toStdString()});
+    arguments.insert(arguments.begin(), {"--device-root", rootFolder.path().toStdString()});
     std::ostringstream out;
     std::ostringstream err;
     const int status = RunRegTool(arguments, out, err);
@@ -60,7 +60,7 @@ class RegToolTest : public ::testing::Test {
   }
 
   std::string WriteFile(const char* name, const std::string& text) {
-    const QString path = root_.filePath(QString::fromUtf8(name));
+    const QString path = rootFolder.filePath(QString::fromUtf8(name));
     QFile file(path);
     EXPECT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(text.data(), static_cast<qint64>(text.size()));
@@ -79,7 +79,7 @@ class RegToolTest : public ::testing::Test {
     return status;
   }
 
-  QTemporaryDir root_;
+  QTemporaryDir rootFolder;
 };
 
 struct StoredValue {
@@ -90,7 +90,7 @@ struct StoredValue {
   Bytes bytes;
 };
 
-const StoredValue kStored[] = {
+const StoredValue STORED[] = {
     {HKEY_LOCAL_MACHINE, u"Software\\Quenmoor Works\\Stocks", u"Symbol[05]", REG_SZ, TextBytes(u"IBM", 50)},
     {HKEY_LOCAL_MACHINE, u"Software\\Quenmoor Works\\Stocks", u"Full", REG_SZ,
      TextBytes(u"ABCDEFGHIJKLMNOPQRSTUVWXY", 50)},
@@ -109,8 +109,8 @@ const StoredValue kStored[] = {
 };
 
 TEST_F(RegToolTest, ExportThenImportRestoresEveryByte) {
-  SetDeviceRoot(root_.path().toStdString());
-  for (const StoredValue& v : kStored) {
+  SetDeviceRoot(rootFolder.path().toStdString());
+  for (const StoredValue& v : STORED) {
     HKEY key = nullptr;
     ASSERT_EQ(RegCreateKeyExW(v.root, v.path, 0, nullptr, 0, 0, nullptr, &key, nullptr), ERROR_SUCCESS);
     ASSERT_EQ(RegSetValueExW(key, v.name, 0, v.type, v.bytes.data(), static_cast<DWORD>(v.bytes.size())),
@@ -142,7 +142,7 @@ TEST_F(RegToolTest, ExportThenImportRestoresEveryByte) {
   const Outcome imported = Run({"import", file});
   ASSERT_EQ(imported.status, 0) << imported.err;
   EXPECT_EQ(Export(), exported);
-  for (const StoredValue& v : kStored) {
+  for (const StoredValue& v : STORED) {
     DWORD type = 0;
     Bytes bytes;
     ASSERT_EQ(Query(v.root, v.path, v.name, &type, &bytes), ERROR_SUCCESS);
@@ -174,7 +174,7 @@ TEST_F(RegToolTest, AddStoresTheTypeAndBytesAsked) {
     arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
     const Outcome outcome = Run(arguments);
     ASSERT_EQ(outcome.status, 0) << c.arguments[0] << ": " << outcome.err;
-    SetDeviceRoot(root_.path().toStdString());
+    SetDeviceRoot(rootFolder.path().toStdString());
     DWORD type = 0;
     Bytes bytes;
     const std::u16string name(c.arguments[0].begin(), c.arguments[0].end());
@@ -195,7 +195,7 @@ TEST_F(RegToolTest, AddStoresTheTypeAndBytesAsked) {
 TEST_F(RegToolTest, BadInputIsRefusedAndChangesNothing) {
   ASSERT_EQ(Run({"add", "HKLM\\Software\\Quenmoor Works\\Misc", "Weather", "REG_DWORD", "1"}).status, 0);
   const std::string before = Export();
-  const std::string missing = root_.filePath(QStringLiteral("missing.reg")).toStdString();
+  const std::string missing = rootFolder.filePath(QStringLiteral("missing.reg")).toStdString();
   const std::string badHeader = WriteFile("header.reg", "REGEDIT5\n\n[HKEY_LOCAL_MACHINE\\Software\\New]\n");
   // Good sections first: nothing of them may be written when a later line is malformed.
   const std::string badLater = WriteFile("later.reg",
@@ -249,7 +249,7 @@ TEST_F(RegToolTest, BadInputIsRefusedAndChangesNothing) {
 
 // The program itself, several copies at once beside this process on one device root.
 TEST_F(RegToolTest, ProgramsShareOneDeviceRootAtOnce) {
-  const QString root = root_.path();
+  const QString root = rootFolder.path();
   std::vector<std::unique_ptr<QProcess>> programs;
   for (int i = 0; i < 6; ++i) {
     auto program = std::make_unique<QProcess>();

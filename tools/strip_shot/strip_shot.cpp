@@ -9,13 +9,13 @@
 #include <cstdio>
 
 #include "coredll/gdi.h"
+#include "coredll/host.h"
 #include "coredll/module.h"
 #include "coredll/system_info.h"
-#include "coredll/window_widget.h"
 #include "coredll/windows.h"
 #include "host/host_variables.h"
 #include "host/load_item_icons.h"
-#include "resources/resource_table.h"
+#include "testing/plugin_resources.h"
 #include "ticker/ticker_painting.h"
 
 namespace {
@@ -66,8 +66,7 @@ int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication application(argc, argv);
 
-  static const DeviceModuleDefinition definition = {nullptr, nullptr, 0, resourceTable, resourceCount};
-  hInstance = RegisterStaticModule(&definition);
+  hInstance = PluginResources();
   LoadItemIcons();
   const SYSTEMTIME clock = {2026, 12, 4, 17, 13, 7, 3, 0};
   OverrideLocalTime(&clock);

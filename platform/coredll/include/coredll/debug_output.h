@@ -1,0 +1,6 @@
+// The debugger output channel: one wide text at a time, written to standard error as UTF-8.
+#pragma once
+
+#include "coredll/types.h"
+
+DEVICE_API void OutputDebugStringW(const WCHAR* text);

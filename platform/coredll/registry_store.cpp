@@ -1,0 +1,311 @@
+// Two tables: keys (each with its parent: another key's id, or the negative number of a
+// root) and vals (type and blob). Names are kept with their case; a second column holds the
+// upper-case form that lookups and ordering use, so names compare case-insensitively as on
+// the device. Every statement binds its names and data as parameters.
+#include "registry_store.h"
+
+#include <sys/stat.h>
+
+#include <QChar>
+
+#include <cassert>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+
+#include "coredll/host.h"
+#include "sqlite_statement.h"
+
+namespace {
+
+constexpr int BUSY_TIMEOUT_MILLISECONDS = 5000;
+constexpr std::size_t MAX_KEY_NAME_LENGTH = 255;
+
+const char* const SCHEMA =
+    "CREATE TABLE IF NOT EXISTS keys(id INTEGER PRIMARY KEY AUTOINCREMENT, parent INTEGER NOT NULL,"
+    " name TEXT NOT NULL, fold TEXT NOT NULL, UNIQUE(parent, fold));"
+    "CREATE TABLE IF NOT EXISTS vals(key INTEGER NOT NULL, name TEXT NOT NULL, fold TEXT NOT NULL,"
+    " type INTEGER NOT NULL, data BLOB NOT NULL, PRIMARY KEY(key, fold));";
+
+// A file that is not a database, or one whose pages are damaged.
+bool IsDamaged(int code) {
+  code &= 0xFF;
+  return code == SQLITE_NOTADB || code == SQLITE_CORRUPT;
+}
+
+// The upper-case form names are compared by, one code unit at a time like the device.
+std::u16string Fold(std::u16string_view name) {
+  std::u16string folded(name);
+  for (char16_t& c : folded) {
+    if (!QChar::isSurrogate(c)) c = static_cast<char16_t>(QChar::toUpper(static_cast<char32_t>(c)));
+  }
+  return folded;
+}
+
+// Moves a damaged database (and its journal files) aside under a name with the time, so
+// that nothing is lost and a new database can take its place.
+void MoveAside(const std::string& path) {
+  char stamp[32];
+  const std::time_t now = std::time(nullptr);
+  std::tm parts{};
+  gmtime_r(&now, &parts);
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &parts);
+  std::string target = path + ".corrupt-" + stamp;
+  std::error_code error;
+  for (int n = 2; std::filesystem::exists(target, error); ++n)
+    target = path + ".corrupt-" + stamp + "-" + std::to_string(n);
+  std::filesystem::rename(path, target, error);
+  for (const char* suffix : {"-wal", "-shm"}) {
+    if (std::filesystem::exists(path + suffix, error)) std::filesystem::rename(path + suffix, target + suffix, error);
+  }
+}
+
+// WAL mode, a check of the file and the tables. SQLITE_OK or the code that went wrong.
+int PrepareDatabase(sqlite3* db) {
+  sqlite3_busy_timeout(db, BUSY_TIMEOUT_MILLISECONDS);
+  // In WAL mode a commit is atomic with or without a sync per write; NORMAL syncs at
+  // checkpoints, which keeps a save of many values quick.
+  int code = sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+  if (code != SQLITE_OK) return code;
+  sqlite3_stmt* check = nullptr;
+  code = sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &check, nullptr);
+  if (code == SQLITE_OK) {
+    code = sqlite3_step(check);
+    if (code == SQLITE_ROW) {
+      const auto* verdict = reinterpret_cast<const char*>(sqlite3_column_text(check, 0));
+      code = verdict != nullptr && std::strcmp(verdict, "ok") == 0 ? SQLITE_OK : SQLITE_CORRUPT;
+    }
+  }
+  sqlite3_finalize(check);
+  if (code != SQLITE_OK) return code;
+  return sqlite3_exec(db, SCHEMA, nullptr, nullptr, nullptr);
+}
+
+bool SameFile(const std::string& path, const struct stat& before) {
+  struct stat now {};
+  return stat(path.c_str(), &now) == 0 && now.st_ino == before.st_ino && now.st_dev == before.st_dev;
+}
+
+bool Execute(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+
+// Commits the open transaction, or rolls it back when the commit fails.
+LONG CommitOrRollBack(sqlite3* db) {
+  if (Execute(db, "COMMIT")) return ERROR_SUCCESS;
+  Execute(db, "ROLLBACK");
+  return ERROR_ACCESS_DENIED;
+}
+
+// Calls visit for each component of a backslash-separated path (empty ones skipped) until
+// it answers false. False when a component is too long to be a key name.
+template <typename Visit>
+bool ForEachComponent(std::u16string_view path, Visit visit) {
+  while (!path.empty()) {
+    const std::size_t end = std::min(path.find(u'\\'), path.size());
+    const std::u16string_view component = path.substr(0, end);
+    path.remove_prefix(std::min(end + 1, path.size()));
+    if (component.empty()) continue;
+    if (component.size() > MAX_KEY_NAME_LENGTH) return false;
+    if (!visit(component)) break;
+  }
+  return true;
+}
+
+// Held writes still open when the process ends are made durable.
+void CommitAtExit() {
+  RegistryStore& store = RegistryStore::Get();
+  std::lock_guard guard(store.lock);
+  store.CommitHeldWrites();
+}
+
+}  // namespace
+
+// One write: a transaction of its own, or a savepoint inside the transaction already open
+// (held writes, RunTransaction). Rolled back unless Commit succeeds.
+class WriteScope {
+ public:
+  explicit WriteScope(RegistryStore& store) : db(store.db) {
+    assert(db != nullptr);
+    if (store.heldGroup != 0 && !store.heldOpen && sqlite3_get_autocommit(db) != 0)
+      store.heldOpen = Execute(db, "BEGIN IMMEDIATE");
+    nested = sqlite3_get_autocommit(db) == 0;
+    begun = Execute(db, nested ? "SAVEPOINT write" : "BEGIN IMMEDIATE");
+  }
+  ~WriteScope() {
+    if (begun) Execute(db, nested ? "ROLLBACK TO write; RELEASE write" : "ROLLBACK");
+  }
+  WriteScope(const WriteScope&) = delete;
+  WriteScope& operator=(const WriteScope&) = delete;
+  bool Begun() const { return begun; }
+  LONG Commit() {
+    if (!begun || !Execute(db, nested ? "RELEASE write" : "COMMIT")) return ERROR_ACCESS_DENIED;
+    begun = false;
+    return ERROR_SUCCESS;
+  }
+
+ private:
+  sqlite3* db;
+  bool nested = false;
+  bool begun = false;
+};
+
+RegistryStore& RegistryStore::Get() {
+  static RegistryStore* store = [] {
+    std::atexit(CommitAtExit);
+    return new RegistryStore;
+  }();
+  return *store;
+}
+
+void RegistryStore::Close() {
+  CommitHeldWrites();
+  sqlite3_close_v2(db);
+  db = nullptr;
+}
+
+bool RegistryStore::Open(bool forWrite) {
+  const std::string root = GetDeviceRoot();
+  const std::string wanted = root + "/registry.db";
+  if (db != nullptr && wanted != path) Close();
+  if (db != nullptr) return true;
+  std::error_code error;
+  bool movedAside = false;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    struct stat before {};
+    if (stat(wanted.c_str(), &before) != 0) {
+      if (!forWrite) return false;
+      std::filesystem::create_directories(root, error);
+    }
+    sqlite3* opened = nullptr;
+    int code =
+        sqlite3_open_v2(wanted.c_str(), &opened, SQLITE_OPEN_READWRITE | (forWrite ? SQLITE_OPEN_CREATE : 0), nullptr);
+    if (code == SQLITE_OK) code = PrepareDatabase(opened);
+    if (code == SQLITE_OK) {
+      if (wanted != path || movedAside) ++generation;
+      db = opened;
+      path = wanted;
+      return true;
+    }
+    sqlite3_close_v2(opened);
+    if (!IsDamaged(code)) return false;
+    // Another process may have moved it aside and started a new one meanwhile.
+    if (SameFile(wanted, before)) MoveAside(wanted);
+    movedAside = true;
+    forWrite = true;
+  }
+  return false;
+}
+
+bool RegistryStore::KeyExists(KeyId id) {
+  if (id < 0) return true;
+  Statement select(db, "SELECT 1 FROM keys WHERE id = ?");
+  return select.Id(1, id).Step() == SQLITE_ROW;
+}
+
+KeyId RegistryStore::FindPath(KeyId start, std::u16string_view keyPath) {
+  KeyId id = start;
+  const bool valid = ForEachComponent(keyPath, [&](std::u16string_view name) {
+    Statement select(db, "SELECT id FROM keys WHERE parent = ? AND fold = ?");
+    id = select.Id(1, id).Text(2, Fold(name)).Step() == SQLITE_ROW ? select.ColumnId(0) : 0;
+    return id != 0;
+  });
+  return valid ? id : 0;
+}
+
+LONG RegistryStore::CreatePath(KeyId start, std::u16string_view keyPath, KeyId* id, bool* created) {
+  WriteScope write(*this);
+  if (!write.Begun()) return ERROR_ACCESS_DENIED;
+  if (!KeyExists(start)) return ERROR_FILE_NOT_FOUND;
+  *id = start;
+  bool failed = false;
+  const bool valid = ForEachComponent(keyPath, [&](std::u16string_view name) {
+    const KeyId child = FindPath(*id, name);
+    *created = child == 0;
+    if (!*created) {
+      *id = child;
+      return true;
+    }
+    Statement insert(db, "INSERT INTO keys(parent, name, fold) VALUES(?, ?, ?)");
+    if (!insert.Id(1, *id).Text(2, name).Text(3, Fold(name)).Run()) {
+      failed = true;
+      return false;
+    }
+    *id = sqlite3_last_insert_rowid(db);
+    return true;
+  });
+  if (!valid) return ERROR_INVALID_PARAMETER;
+  if (failed) return ERROR_ACCESS_DENIED;
+  return write.Commit();
+}
+
+LONG RegistryStore::DeleteTree(KeyId start, std::u16string_view keyPath) {
+  WriteScope write(*this);
+  if (!write.Begun()) return ERROR_ACCESS_DENIED;
+  const KeyId id = FindPath(start, keyPath);
+  if (id <= 0) return ERROR_FILE_NOT_FOUND;
+  Statement removeValues(db,
+                         "WITH RECURSIVE tree(id) AS (SELECT ? UNION ALL SELECT keys.id FROM keys JOIN tree"
+                         " ON keys.parent = tree.id) DELETE FROM vals WHERE key IN tree");
+  Statement removeKeys(db,
+                       "WITH RECURSIVE tree(id) AS (SELECT ? UNION ALL SELECT keys.id FROM keys JOIN tree"
+                       " ON keys.parent = tree.id) DELETE FROM keys WHERE id IN tree");
+  if (!removeValues.Id(1, id).Run() || !removeKeys.Id(1, id).Run()) return ERROR_ACCESS_DENIED;
+  return write.Commit();
+}
+
+std::optional<StoredValue> RegistryStore::ReadValue(KeyId key, std::u16string_view name) {
+  Statement select(db, "SELECT type, data FROM vals WHERE key = ? AND fold = ?");
+  if (select.Id(1, key).Text(2, Fold(name)).Step() != SQLITE_ROW) return std::nullopt;
+  const BYTE* data = select.ColumnBlob(1);
+  return StoredValue{{}, static_cast<DWORD>(select.ColumnId(0)), {data, data + select.ColumnBytes(1)}};
+}
+
+LONG RegistryStore::WriteValue(KeyId key, std::u16string_view name, DWORD type, const BYTE* data, DWORD size) {
+  WriteScope write(*this);
+  if (!write.Begun()) return ERROR_ACCESS_DENIED;
+  if (!KeyExists(key)) return ERROR_FILE_NOT_FOUND;
+  Statement upsert(db,
+                   "INSERT INTO vals(key, name, fold, type, data) VALUES(?, ?, ?, ?, ?)"
+                   " ON CONFLICT(key, fold) DO UPDATE SET type = excluded.type, data = excluded.data");
+  if (!upsert.Id(1, key).Text(2, name).Text(3, Fold(name)).Id(4, type).Blob(5, data, size).Run())
+    return ERROR_ACCESS_DENIED;
+  return write.Commit();
+}
+
+LONG RegistryStore::DeleteValue(KeyId key, std::u16string_view name) {
+  WriteScope write(*this);
+  if (!write.Begun()) return ERROR_ACCESS_DENIED;
+  Statement remove(db, "DELETE FROM vals WHERE key = ? AND fold = ?");
+  if (!remove.Id(1, key).Text(2, Fold(name)).Run()) return ERROR_ACCESS_DENIED;
+  if (sqlite3_changes(db) == 0) return ERROR_FILE_NOT_FOUND;
+  return write.Commit();
+}
+
+std::optional<std::u16string> RegistryStore::ChildNameAt(KeyId key, DWORD index) {
+  Statement select(db, "SELECT name FROM keys WHERE parent = ? ORDER BY fold LIMIT 1 OFFSET ?");
+  if (select.Id(1, key).Id(2, index).Step() != SQLITE_ROW) return std::nullopt;
+  return std::u16string(select.ColumnText(0));
+}
+
+std::optional<StoredValue> RegistryStore::ValueAt(KeyId key, DWORD index) {
+  Statement select(db, "SELECT name, type, data FROM vals WHERE key = ? ORDER BY fold LIMIT 1 OFFSET ?");
+  if (select.Id(1, key).Id(2, index).Step() != SQLITE_ROW) return std::nullopt;
+  const BYTE* data = select.ColumnBlob(2);
+  return StoredValue{std::u16string(select.ColumnText(0)),
+                     static_cast<DWORD>(select.ColumnId(1)),
+                     {data, data + select.ColumnBytes(2)}};
+}
+
+LONG RegistryStore::CommitHeldWrites() {
+  heldGroup = 0;
+  if (!heldOpen) return ERROR_SUCCESS;
+  heldOpen = false;
+  return CommitOrRollBack(db);
+}
+
+LONG RegistryStore::RunTransaction(const std::function<bool()>& writes) {
+  WriteScope write(*this);
+  if (!write.Begun()) return ERROR_ACCESS_DENIED;
+  if (!writes()) return ERROR_INVALID_PARAMETER;
+  return write.Commit();
+}
