@@ -14,7 +14,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
-#include "service_server.h"
+#include "page_server.h"
 #include "services_test_support.h"
 
 namespace {
@@ -42,14 +42,14 @@ TEST(ServiceListening, OnlyLoopbackAddress127001Answers) {
   }
 }
 
-TEST(ServiceServerHolder, ServesWithItsOptionsAndStopsWhenDestroyedRunning) {
+TEST(PageServerOwner, ServesWithItsOptionsAndStopsWhenDestroyedRunning) {
   int port = -1;
   {
-    ServiceServer holder;
-    holder.options.seed = 9;
-    port = StartServices(holder, 0);
+    ServiceOptions options;
+    options.seed = 9;
+    PageServer server(options, 0);
+    port = server.Port();
     ASSERT_GT(port, 0);
-    EXPECT_EQ(holder.port, port);
     httplib::Client client("127.0.0.1", port);
     const auto page = client.Get("/guests/wap/wap/Business/1");
     ASSERT_TRUE(page);

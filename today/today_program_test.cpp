@@ -14,7 +14,7 @@
 
 #include "coredll/host.h"
 #include "coredll/registry.h"
-#include "service_server.h"
+#include "page_server.h"
 #include "testing/scoped_device_root.h"
 
 namespace {
@@ -49,11 +49,7 @@ bool HasValue(const std::u16string& page, const WCHAR* name) {
 
 class TodayProgramTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    port = StartServices(server, 0);
-    ASSERT_GT(port, 0);
-  }
-  void TearDown() override { StopServices(server); }
+  void SetUp() override { ASSERT_GT(port, 0); }
   // Runs today in the test's device root against the stand-in; its standard output.
   QString RunToday(const QStringList& arguments, int* exitCode) {
     QProcess today;
@@ -69,8 +65,8 @@ class TodayProgramTest : public ::testing::Test {
   }
   ScopedDeviceRoot deviceRoot;  // one per test, as tests may run side by side
   fs::path root = deviceRoot.Path();
-  ServiceServer server;
-  int port = -1;
+  PageServer server{ServiceOptions{}, 0};
+  int port = server.Port();
 };
 
 TEST_F(TodayProgramTest, PrintsEveryComposedLineWithLiveDataAndWritesTheSettingsAtExit) {

@@ -5,10 +5,11 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "feeds/service_settings.h"
-#include "service_server.h"
+#include "page_server.h"
 
 class StandInServices {
  public:
@@ -18,14 +19,16 @@ class StandInServices {
                            const std::string& storyEnd = GetServiceSettings().storyEndSentence) {
     const char* host = std::getenv("GLIMLINE_SERVICE_HOST");
     savedHost = host != nullptr ? host : "";
-    server.options.seed = seed;
-    server.options.storyEndSentence = storyEnd;
-    port = StartServices(server, 0);
+    ServiceOptions options;
+    options.seed = seed;
+    options.storyEndSentence = storyEnd;
+    server = std::make_unique<PageServer>(options, 0);
+    port = server->Port();
     setenv("GLIMLINE_SERVICE_HOST", HostAndPort().c_str(), 1);
     ReloadServiceSettings();
   }
   ~StandInServices() {
-    StopServices(server);
+    server.reset();
     setenv("GLIMLINE_SERVICE_HOST", savedHost.c_str(), 1);
     ReloadServiceSettings();
   }
@@ -37,7 +40,7 @@ class StandInServices {
   std::string HostAndPort() const { return "127.0.0.1:" + std::to_string(port); }
 
  private:
-  ServiceServer server;
+  std::unique_ptr<PageServer> server;
   std::string savedHost;
   int port = -1;
 };
