@@ -1,5 +1,6 @@
 #include "feed_reader.h"
 
+#include <QBuffer>
 #include <QDateTime>
 #include <QRegularExpression>
 #include <QXmlStreamReader>
@@ -195,7 +196,11 @@ bool ReadFeed(const QByteArray& body, const QUrl& address, std::vector<FeedItem>
     error = QStringLiteral("the feed is larger than %1 bytes").arg(FEED_SIZE_LIMIT);
     return false;
   }
-  QXmlStreamReader xml(body);
+  // Read through a device, so the reader decodes the body a block at a time instead of all at once.
+  QBuffer device;
+  device.setData(body);
+  device.open(QIODevice::ReadOnly);
+  QXmlStreamReader xml(&device);
   bool rooted = false;
   FeedFormat format = FeedFormat::Rss2;
   while (!xml.atEnd()) {
