@@ -14,6 +14,7 @@
 
 #include "coredll/gdi.h"
 #include "coredll/host.h"
+#include "window_accessible.h"
 #include "window_record.h"
 
 namespace {
@@ -102,7 +103,10 @@ void DispatchPaint(HWND window) {
     if (!IsWindow(window)) return;
   }
   window->paintBegun = false;
-  SendMessageW(window, WM_PAINT, 0, 0);
+  {
+    const PaintingWindowScope painting(window);
+    SendMessageW(window, WM_PAINT, 0, 0);
+  }
   // A procedure that never validates would otherwise be asked to paint forever.
   if (IsWindow(window) && !window->paintBegun) window->invalid = QRegion();
 }
@@ -295,6 +299,7 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
   width = std::max(width, 0);
   height = std::max(height, 0);
 
+  InstallWindowAccessibility();
   auto* window = new HWND__;
   window->procedure = windowClass->info.lpfnWndProc;
   window->classStyle = windowClass->info.style;

@@ -11,6 +11,7 @@
 #include "coredll/system_info.h"
 #include "coredll/types.h"
 
+class QAccessibleEvent;
 class QWidget;
 
 // The device root: the host folder that stands for the handheld's file system and holds its
@@ -75,6 +76,14 @@ DEVICE_API void SetMemInfoPath(const char* path);
 // scrolled over many frames is reported once. Null stops the reports.
 using TextShownHook = void (*)(LPCWSTR text, int count);
 DEVICE_API void SetTextShownHook(TextShownHook hook);
+
+// Device windows answer the toolkit's accessibility interface: the window's text as the name,
+// the one line it draws as the text; a window whose line moves is a marquee named
+// "<window text> ticker", animated while the line moves. For tests: called with every
+// accessibility event a window sends (a new line, moving or still again), also when no
+// assistive technology listens and the toolkit drops them. Null stops the calls.
+using AccessibleEventHook = void (*)(QAccessibleEvent* event);
+DEVICE_API void SetAccessibleEventHook(AccessibleEventHook hook);
 
 // While a capture is set, every text written to the debugger output is also appended to it.
 DEVICE_API void SetDebugOutputCapture(std::u16string* capture);
