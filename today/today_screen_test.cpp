@@ -46,7 +46,7 @@ class TodayScreenTest : public ::testing::Test {
  protected:
   void SetUp() override {
     RegisterDefaultItem(QDir(QCoreApplication::applicationDirPath()).filePath("libglimLine.so").toStdU16String());
-    screen = std::make_unique<TodayScreen>(0, 0, 240, 320, false);
+    screen = std::make_unique<TodayScreen>(100, 80, 240, 320, false);
     screen->LoadItems();
     ASSERT_EQ(screen->Items().size(), 1u);
     ASSERT_NE(screen->Items().front().window, nullptr);
@@ -97,6 +97,33 @@ TEST_F(TodayScreenTest, ScreenReaderHearsTheTickerItsLineAndItsPause) {
     InjectTap(item, 120, 10);
     EXPECT_TRUE(PumpMessagesUntil([&] { return reader->state().animated == animated; }, 5000)) << animated;
   }
+}
+
+TEST_F(TodayScreenTest, PopUpsOpenOverTheTodayWindowAsOnTheDevicesScreen) {
+  RECT today{};
+  GetWindowRect(screen->Window(), &today);
+  EXPECT_EQ(today.left, 0);
+  EXPECT_EQ(today.top, 0);
+  EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 240);
+  EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), 320);
+  // Placed as the article viewer places itself: at (30, 30) of the screen, 60 pixels narrower
+  // than the item.
+  WNDCLASSW popUpClass{};
+  popUpClass.lpfnWndProc = DefWindowProcW;
+  popUpClass.lpszClassName = u"TodayScreenTestPopUp";
+  RegisterClassW(&popUpClass);
+  HWND popUp = CreateWindowExW(0, u"TodayScreenTestPopUp", u"", WS_POPUP, 0, 0, 10, 10, screen->Items().front().window,
+                               nullptr, nullptr, nullptr);
+  ASSERT_NE(popUp, nullptr);
+  MoveWindow(popUp, 30, 30, 180, 75, TRUE);
+  const QRect todayArea = WindowWidget(screen->Window())->geometry();
+  EXPECT_EQ(WindowWidget(popUp)->geometry(), QRect(todayArea.topLeft() + QPoint(30, 30), QSize(180, 75)));
+  RECT placed{};
+  GetWindowRect(popUp, &placed);
+  EXPECT_EQ(placed.left, 30);
+  EXPECT_EQ(placed.top, 30);
+  DestroyWindow(popUp);
+  UnregisterClassW(u"TodayScreenTestPopUp", nullptr);
 }
 
 }  // namespace

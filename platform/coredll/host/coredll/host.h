@@ -38,6 +38,12 @@ DEVICE_API BOOL InjectTap(HWND window, int x, int y);
 // A double tap: down, up, double click, up.
 DEVICE_API BOOL InjectDoubleTap(HWND window, int x, int y);
 
+// The device's screen: the window whose client area stands for it on the host's desktop (the
+// Today window), or null for the host's primary screen. The device API's screen coordinates
+// (pop-up places, GetWindowRect, ClientToScreen) count from its top-left corner, and
+// GetSystemMetrics answers its size.
+DEVICE_API void SetDeviceScreen(HWND window);
+
 // The widget behind each window, for the other device libraries' controls and for hosts that
 // need Qt's view of a window (screenshots, frameless strips). Null for an invalid handle.
 DEVICE_API QWidget* WindowWidget(HWND window);
