@@ -23,9 +23,12 @@
 namespace {
 
 const char* const USAGE =
-    "usage: glimline-services [--port N] [--seed N] [--story-end-sentence TEXT]\n"
+    "Usage: glimline-services [--port N] [--seed N] [--story-end-sentence TEXT]\n"
     "                         [--fault KIND[=VALUE][@PATH]]... [--log] [--live [--config FILE]]\n"
     "       glimline-services --import-opml FILE [--config FILE]\n"
+    "       glimline-services --help | --version\n"
+    "The page services the glimLine ticker reads: stock quotes, weather and two news services,\n"
+    "with invented content or, with --live, content from news feeds, a quote and a weather source.\n"
     "Serves on 127.0.0.1 only; --port 0 picks a free port. The port in use is printed on the\n"
     "first line of standard output. Fault kinds: delay=MS, trickle=BYTES_PER_SECOND,\n"
     "cut=BYTES, status=CODE, oversize-before[=BYTES], oversize-after[=BYTES], hang[=BYTES],\n"
@@ -88,8 +91,9 @@ std::string ReadOptions(int argc, char** argv, ProgramOptions& options) {
   return {};
 }
 
-int Fail(const std::string& message, bool usage) {
-  std::fprintf(stderr, "glimline-services: %s\n%s", message.c_str(), usage ? USAGE : "");
+// One line on standard error, and the status of a refused start.
+int Fail(const std::string& message) {
+  std::fprintf(stderr, "glimline-services: %s\n", message.c_str());
   return 2;
 }
 
@@ -109,7 +113,7 @@ int Serve(const ProgramOptions& options, const sigset_t& stopSignals) {
   if (options.live) {
     LiveOptions live;
     QString error;
-    if (!ReadConfig(options.config, live.config, error)) return Fail(error.toStdString(), false);
+    if (!ReadConfig(options.config, live.config, error)) return Fail(error.toStdString());
     live.cachePath = ContentCache::DefaultPath();
     live.log = options.service.logRequests;
     service.content = std::make_shared<LiveContent>(live);
@@ -131,7 +135,7 @@ int Import(const ProgramOptions& options) {
   LiveConfig config;
   QString report, error;
   if (!ReadConfig(options.config, config, error) || !ImportOpml(options.opml, options.config, report, error))
-    return Fail(error.toStdString(), false);
+    return Fail(error.toStdString());
   std::printf("%s\n", report.toUtf8().constData());
   return 0;
 }
@@ -144,10 +148,14 @@ int main(int argc, char** argv) {
       std::fputs(USAGE, stdout);
       return 0;
     }
+    if (std::strcmp(argv[i], "--version") == 0) {
+      std::puts("glimline-services " GLIMLINE_VERSION);
+      return 0;
+    }
   }
   ProgramOptions options;
   const std::string refused = ReadOptions(argc, argv, options);
-  if (!refused.empty()) return Fail(refused, true);
+  if (!refused.empty()) return Fail(refused + " (see --help)");
 
   // SIGINT and SIGTERM are taken by this thread alone (sigwait in Serve); every thread started
   // after the mask is set inherits it.

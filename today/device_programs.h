@@ -3,6 +3,7 @@
 #pragma once
 
 // Writes the programs that are missing under the device root's Windows folder. Each opens
-// the desktop's own clock, power or memory view where one is installed, and otherwise
-// writes what was asked to standard error.
+// the desktop's own clock, power or memory settings, trying the common desktops' settings
+// programs by what is installed, and otherwise shows a desktop notification saying what was
+// asked (and writes it to standard error).
 void CreateDevicePrograms();

@@ -1,31 +1,26 @@
-// today: the Today screen that hosts item plug-ins such as glimLine (its options are in
-// today_options.h).
-#include <QAction>
+// glimline-today: the Today screen that hosts item plug-ins such as glimLine (its options are
+// in today_options.h).
 #include <QApplication>
 #include <QDir>
-#include <QEventLoop>
-#include <QKeySequence>
+#include <QFileInfo>
 #include <QPixmap>
 #include <QScreen>
-#include <QTimer>
 #include <QWidget>
 
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <utility>
 
 #include "coredll/host.h"
 #include "device_programs.h"
+#include "dock_hints.h"
 #include "frame_stats.h"
 #include "item_registry.h"
+#include "today_menu.h"
 #include "today_options.h"
+#include "today_run.h"
 #include "today_screen.h"
 
 namespace {
-
-volatile std::sig_atomic_t stopRequested = 0;
-void RequestStop(int) { stopRequested = 1; }
 
 // --lines: every new text an item draws, one per line, as soon as it is drawn (the text hook
 // takes no context, so the screen whose header is left out is kept here).
@@ -37,67 +32,46 @@ void PrintShownText(LPCWSTR text, int count) {
   std::fflush(stdout);
 }
 
-// Where the Today window starts: a strip across the top of the screen (as wide as the
-// screen unless a width is given), else a window of the given size.
-QRect WindowPlace(const TodayOptions& options) {
-  if (!options.strip) return QRect(100, 100, options.width, options.height);
-  const QRect display = QGuiApplication::primaryScreen()->geometry();
-  return QRect(display.left(), display.top(), options.widthGiven ? options.width : display.width(), 20);
+// The plug-in built with this program: beside it in the build tree, in the plug-in folder of
+// the installation once installed.
+std::u16string BuiltPlugin() {
+  const QDir programFolder(QCoreApplication::applicationDirPath());
+  const QString beside = programFolder.filePath("libglimLine.so");
+  if (QFileInfo::exists(beside)) return beside.toStdU16String();
+  return QDir::cleanPath(programFolder.filePath(GLIMLINE_INSTALLED_PLUGIN_DIR "/libglimLine.so")).toStdU16String();
 }
 
-// A strip is exactly as high as its items.
-void FitStripToItems(TodayScreen& screen) {
+// Where the Today window starts on its screen: a strip along the top or bottom edge (as wide
+// as the screen unless a width is given; its height follows its items), else a window of the
+// given size.
+QRect WindowPlace(const TodayOptions& options, const QScreen& screen) {
+  const QRect display = screen.geometry();
+  if (!options.strip) return QRect(display.topLeft() + QPoint(100, 100), QSize(options.width, options.height));
+  const int width = options.widthGiven ? options.width : display.width();
+  const int height = 20;
+  return QRect(display.left(), options.stripAtBottom ? display.bottom() + 1 - height : display.top(), width, height);
+}
+
+// A strip is exactly as high as its items, against its edge of the screen.
+void FitStripToItems(TodayScreen& screen, const TodayOptions& options, const QScreen& display) {
   int height = 0;
   for (const TodayItem& item : screen.Items()) height += static_cast<int>(item.listItem.cyp);
+  height = std::max(height, 1);
   RECT rect{};
   GetWindowRect(screen.Window(), &rect);
-  MoveWindow(screen.Window(), rect.left, rect.top, rect.right - rect.left, std::max(height, 1), TRUE);
+  const int top = options.stripAtBottom ? display.geometry().bottom() + 1 - height : rect.top;
+  MoveWindow(screen.Window(), rect.left, top, rect.right - rect.left, height, TRUE);
 }
 
-// The Today screen's menu (right button) with its keys: each item's settings, the refresh.
-void AddScreenMenu(TodayScreen& screen) {
-  QWidget* widget = WindowWidget(screen.Window());
-  widget->setContextMenuPolicy(Qt::ActionsContextMenu);
-  bool firstSettings = true;
-  for (TodayItem& item : screen.Items()) {
-    if (!item.listItem.fOptions) continue;
-    auto* settings = new QAction(QString("Settings of %1").arg(QString::fromStdU16String(item.entry.name)), widget);
-    if (std::exchange(firstSettings, false)) settings->setShortcut(QKeySequence(Qt::Key_F2));
-    QObject::connect(settings, &QAction::triggered, [&screen, &item] { screen.ShowItemSettings(item); });
-    widget->addAction(settings);
-  }
-  auto* refresh = new QAction("Refresh", widget);
-  refresh->setShortcut(QKeySequence(Qt::Key_F5));
-  QObject::connect(refresh, &QAction::triggered, [&screen] { screen.RefreshItems(); });
-  widget->addAction(refresh);
-}
-
-// Runs until the seconds are over (0: no limit), the window is closed or hidden, or a stop
-// signal comes. A loop of its own rather than the application's: quitting the application
-// would close the Today window before the screenshot and the figures are taken.
-void RunUntilStopped(HWND window, int seconds) {
-  std::signal(SIGINT, RequestStop);
-  std::signal(SIGTERM, RequestStop);
-  QEventLoop running;
-  QTimer stopWatch;
-  QObject::connect(&stopWatch, &QTimer::timeout, [&] {
-    if (stopRequested || !IsWindow(window) || !IsWindowVisible(window)) running.quit();
-  });
-  stopWatch.start(100);
-  if (seconds > 0) QTimer::singleShot(seconds * 1000, &running, &QEventLoop::quit);
-  running.exec();
-}
-
-int RunToday(const TodayOptions& options) {
+int RunToday(const TodayOptions& options, const QScreen& display) {
   if (!options.deviceRoot.isEmpty()) SetDeviceRoot(options.deviceRoot.toStdString());
   CreateDevicePrograms();
-  QString plugin = QDir(QCoreApplication::applicationDirPath()).filePath("libglimLine.so");
-  RegisterDefaultItem(plugin.toStdU16String());
+  RegisterDefaultItem(BuiltPlugin());
 
-  const QRect place = WindowPlace(options);
+  const QRect place = WindowPlace(options, display);
   TodayScreen screen(place.x(), place.y(), place.width(), place.height(), options.strip);
   if (screen.Window() == nullptr) {
-    std::fprintf(stderr, "today: cannot create the Today window\n");
+    std::fprintf(stderr, "glimline-today: cannot create the Today window\n");
     return 1;
   }
   if (options.lines) {
@@ -105,7 +79,10 @@ int RunToday(const TodayOptions& options) {
     SetTextShownHook(PrintShownText);
   }
   screen.LoadItems();
-  if (options.strip) FitStripToItems(screen);
+  if (options.strip) {
+    FitStripToItems(screen, options, display);
+    ReserveScreenEdge(WindowWidget(screen.Window()), options.stripAtBottom);
+  }
   if (options.frameStats)
     for (const TodayItem& item : screen.Items())
       if (item.window) WatchItemFrames(item.window);
@@ -115,7 +92,7 @@ int RunToday(const TodayOptions& options) {
 
   if (!options.screenshot.isEmpty() && IsWindow(screen.Window()) &&
       !WindowWidget(screen.Window())->grab().save(options.screenshot, "PNG"))
-    std::fprintf(stderr, "today: cannot write %s\n", qPrintable(options.screenshot));
+    std::fprintf(stderr, "glimline-today: cannot write %s\n", qPrintable(options.screenshot));
   if (options.frameStats) std::printf("%s\n", DescribeFrameStats().c_str());
   SetTextShownHook(nullptr);
   printedScreen = nullptr;
@@ -130,7 +107,26 @@ int main(int argc, char** argv) {
   if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM"))
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QApplication application(argc, argv);
-  const int status = RunToday(ReadTodayOptions(application));
+  QGuiApplication::setDesktopFileName(QStringLiteral("glimline-today"));
+  const TodayCommand command = ReadTodayCommand(QCoreApplication::arguments().mid(1));
+  switch (command.kind) {
+    case TodayCommand::Help:
+    case TodayCommand::Version:
+      std::fputs(qPrintable(command.text), stdout);
+      return 0;
+    case TodayCommand::Refused:
+      std::fprintf(stderr, "glimline-today: %s\n", qPrintable(command.text));
+      return 2;
+    case TodayCommand::Run:
+      break;
+  }
+  const QList<QScreen*> screens = QGuiApplication::screens();
+  if (command.options.screen >= screens.size()) {
+    std::fprintf(stderr, "glimline-today: there is no screen %d (screens 0 to %d)\n", command.options.screen,
+                 static_cast<int>(screens.size()) - 1);
+    return 2;
+  }
+  const int status = RunToday(command.options, *screens[command.options.screen]);
   std::fflush(stdout);
   return status;
 }

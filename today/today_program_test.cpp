@@ -2,15 +2,18 @@
 // the symbols in the registry of a device root of the test's own.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "coredll/host.h"
 #include "coredll/registry.h"
@@ -129,6 +132,58 @@ TEST_F(TodayProgramTest, ControlPanelProgramSaysWhatWasAskedWhenTheDesktopHasNoV
     panel.start(QString::fromStdString((root / "Windows" / "ctlpnl.exe").string()), {c.parameter});
     ASSERT_TRUE(panel.waitForFinished(10000));
     EXPECT_EQ(QString::fromUtf8(panel.readAllStandardError()).trimmed().toStdString(), c.said);
+  }
+}
+
+// The settings programs of the desktop as the scripts find them on PATH: stand-ins that write
+// their name and arguments, each followed by "|", to the file named by $RECORD.
+TEST_F(TodayProgramTest, ControlPanelProgramsOpenTheFirstInstalledSettingsProgramElseNotify) {
+  int exitCode = 0;
+  RunToday({"--seconds", "1"}, &exitCode);
+  ASSERT_EQ(exitCode, 0);
+  struct Case {
+    std::vector<const char*> installed;
+    const char* program;
+    const char* parameter;
+    const char* started;
+  } cases[] = {
+      {{"kcmshell6", "notify-send"}, "ctlpnl.exe", "cplmain.cpl, 16", "kcmshell6|kcm_clock|"},
+      {{"kcmshell6", "gnome-control-center"}, "ctlpnl.exe", "cplmain.cpl, 16", "gnome-control-center|datetime|"},
+      {{"xfce4-taskmanager"}, "ctlpnl.exe", "cplmain.cpl, 4", "xfce4-taskmanager|"},
+      {{"gnome-control-center"}, "power.exe", "", "gnome-control-center|power|"},
+      {{"notify-send", "gdbus"},
+       "ctlpnl.exe",
+       "cplmain.cpl, 3",
+       "notify-send|--app-name=glimLine|glimLine|The power settings were asked for; this desktop has no settings "
+       "program for them.|"},
+      {{"gdbus"},
+       "ctlpnl.exe",
+       "cplmain.cpl, 4; rm -rf x",
+       "gdbus|call|--session|--dest|org.freedesktop.Notifications|--object-path|/org/freedesktop/Notifications|"
+       "--method|org.freedesktop.Notifications.Notify|glimLine|0||glimLine|The control panel settings were asked "
+       "for; this desktop has no settings program for them.|[]|{}|5000|"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.started);
+    QTemporaryDir bin;
+    for (const char* name : c.installed) {
+      QFile program(bin.filePath(name));
+      ASSERT_TRUE(program.open(QIODevice::WriteOnly));
+      program.write("#!/bin/sh\nfor word in \"${0##*/}\" \"$@\"; do printf '%s|' \"$word\"; done > \"$RECORD\"\n");
+      program.close();
+      program.setPermissions(QFile::ReadOwner | QFile::ExeOwner);
+    }
+    QProcess panel;
+    QProcessEnvironment environment;
+    environment.insert("PATH", bin.path());
+    environment.insert("RECORD", bin.filePath("record"));
+    panel.setProcessEnvironment(environment);
+    const QStringList arguments = *c.parameter ? QStringList{c.parameter} : QStringList{};
+    panel.start(QString::fromStdString((root / "Windows" / c.program).string()), arguments);
+    ASSERT_TRUE(panel.waitForFinished(10000));
+    QFile record(bin.filePath("record"));
+    ASSERT_TRUE(record.open(QIODevice::ReadOnly));
+    EXPECT_EQ(record.readAll().toStdString(), c.started);
   }
 }
 

@@ -11,6 +11,7 @@
 #include "coredll/host.h"
 #include "coredll/text_drawing.h"
 #include "coredll/timers.h"
+#include "dock_hints.h"
 
 namespace {
 
@@ -71,8 +72,12 @@ TodayScreen::TodayScreen(int x, int y, int width, int height, bool strip)
   RegisterClassW(&todayClass);
   window = CreateWindowExW(0, TODAY_CLASS, u"Today", 0, x, y, width, height, nullptr, nullptr, nullptr, this);
   if (window == nullptr) return;
-  if (QWidget* widget = WindowWidget(window); widget && strip)
+  if (QWidget* widget = WindowWidget(window); widget && strip) {
     widget->setWindowFlags(widget->windowFlags() | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool);
+    MarkAsDock(widget);
+  }
+  // The Today window is the device's screen: dialogs open over it, as on the device.
+  if (!strip) SetDeviceScreen(window);
   ShowWindow(window, SW_SHOW);
   SetTimer(window, QUERY_TIMER, QUERY_PERIOD, nullptr);
   SetTimer(window, CLOCK_TIMER, CLOCK_PERIOD, nullptr);
@@ -80,6 +85,7 @@ TodayScreen::TodayScreen(int x, int y, int width, int height, bool strip)
 
 TodayScreen::~TodayScreen() {
   // The item windows go with the Today window; then each library is freed and writes its settings.
+  if (!strip) SetDeviceScreen(nullptr);
   if (IsWindow(window)) DestroyWindow(window);
   for (TodayItem& item : items) FreeLibrary(item.module);
   if (headerFont != nullptr) DeleteObject(headerFont);

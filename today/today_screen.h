@@ -23,8 +23,9 @@ struct TodayItem {
 
 class TodayScreen {
  public:
-  // The Today window at x, y with the given size; frameless and above other windows for a
-  // strip (only the items, no header). Window() is null when it cannot be made.
+  // The Today window at x, y with the given size, the device's screen over which dialogs
+  // open; for a strip (only the items, no header) frameless, above other windows and marked
+  // as the desktop's dock. Window() is null when it cannot be made.
   TodayScreen(int x, int y, int width, int height, bool strip);
   ~TodayScreen();
   TodayScreen(const TodayScreen&) = delete;

@@ -178,6 +178,14 @@ TEST_F(ArticleViewerTest, ShortStoryIsOnePageWithHiddenArrowsSizedToItsText) {
                                   EXPECT_EQ(frame.right - frame.left, WIDE_ITEM - 60);
                                   EXPECT_EQ(frame.bottom - frame.top, textHeight + 71);
                                   EXPECT_EQ(tapEnabled, 0u) << "double taps wait until the viewer closes";
+                                  // The OK button keeps to the margin beside the page text.
+                                  RECT client = {};
+                                  GetClientRect(viewer, &client);
+                                  const QRect pageText(QPoint(10, 10), QPoint(client.right - 21, client.bottom - 17));
+                                  auto* ok = WindowWidget(viewer)->findChild<QPushButton*>("DoneButton");
+                                  ASSERT_NE(ok, nullptr);
+                                  EXPECT_TRUE(ok->isVisible());
+                                  EXPECT_FALSE(ok->geometry().intersects(pageText));
                                 });
   ASSERT_TRUE(opened) << "no World story fits one page";
   EXPECT_EQ(tapEnabled, 1u);

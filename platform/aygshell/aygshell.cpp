@@ -10,7 +10,9 @@
 namespace {
 
 const QString DONE_BUTTON_NAME = QStringLiteral("DoneButton");
-constexpr int DONE_BUTTON_HEIGHT = 20;
+// The shell's OK is a small square button of the title bar's height. Here it sits in the
+// dialog's top-right corner, within the right margin that the device's dialogs leave free.
+constexpr int DONE_BUTTON_SIZE = 20;
 
 void SendDone(HWND dialog) { SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0); }
 
@@ -22,8 +24,7 @@ class DoneButtonKeeper : public QObject {
 
   void Place() {
     QWidget* host = button->parentWidget();
-    int width = button->fontMetrics().horizontalAdvance(button->text()) + 16;
-    button->setGeometry(host->width() - width, 0, width, DONE_BUTTON_HEIGHT);
+    button->setGeometry(host->width() - DONE_BUTTON_SIZE, 0, DONE_BUTTON_SIZE, DONE_BUTTON_SIZE);
     button->raise();
   }
 

@@ -6,9 +6,12 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
+#include <QProxyStyle>
 #include <QPushButton>
 
 #include <algorithm>
@@ -18,6 +21,27 @@
 #include "coredll/host.h"
 
 namespace {
+
+// The device draws a check box's text nearer its box than the toolkit's style does; the
+// templates' narrowest check boxes count on it.
+constexpr int CHECK_BOX_TEXT_GAP = 4;
+
+class CheckBoxStyle : public QProxyStyle {
+ public:
+  int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
+    return metric == PM_CheckBoxLabelSpacing ? CHECK_BOX_TEXT_GAP : QProxyStyle::pixelMetric(metric, option, widget);
+  }
+};
+
+// One style for every check box, ended with the application.
+QStyle* DeviceCheckBoxStyle() {
+  static QPointer<CheckBoxStyle> style;
+  if (!style) {
+    style = new CheckBoxStyle;
+    style->setParent(QCoreApplication::instance());
+  }
+  return style;
+}
 
 // Extra cells of a control window.
 constexpr int WIDGET_CELL = 0;  // the toolkit widget
@@ -160,6 +184,7 @@ LRESULT ButtonProcedure(HWND button, UINT message, WPARAM wParam, LPARAM lParam)
     QAbstractButton* widget;
     if (kind == BS_AUTOCHECKBOX) {
       widget = new QCheckBox;
+      widget->setStyle(DeviceCheckBoxStyle());
     } else {
       auto* push = new QPushButton;
       push->setAutoDefault(false);

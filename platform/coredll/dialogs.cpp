@@ -109,7 +109,11 @@ DialogDescription ReadTemplate(const DLGTEMPLATE* dialogTemplate) {
 
 // ---- Fonts and dialog units ---------------------------------------------------------
 
-const QString SYSTEM_FACE = QStringLiteral("DejaVu Sans");
+// The face of the templates' "System" font: a narrow sans whose base units at 8 points are the
+// 6 x 13 pixels that the templates were laid out for (fonts-dejavu-extra); its wide sister
+// stands in where it is missing.
+const QString SYSTEM_FACE = QStringLiteral("DejaVu Sans Condensed");
+const QString FALLBACK_FACE = QStringLiteral("DejaVu Sans");
 
 struct ModalRun {
   QEventLoop loop;
@@ -149,14 +153,19 @@ void RealizeDialogFont(const DialogDescription& dialog, DialogRecord* record, QF
     std::copy(face.begin(), face.end(), description.lfFaceName);
     record->font = CreateFontIndirectW(&description);
     if (record->font) font = record->font;
-    widgetFont->setFamilies({QString::fromStdU16String(face), SYSTEM_FACE});
+    widgetFont->setFamilies({QString::fromStdU16String(face), SYSTEM_FACE, FALLBACK_FACE});
     widgetFont->setPixelSize(PixelHeight(dialog.pointSize));
   }
+  // The base units as the device takes them from the font: the average width of the 52
+  // letters, rounded to a whole pixel, and the character cell's height.
   HDC dc = GetDC(nullptr);
   HGDIOBJ previous = SelectObject(dc, font);
   TEXTMETRICW metrics{};
-  if (GetTextMetricsW(dc, &metrics) && metrics.tmAveCharWidth > 0 && metrics.tmHeight > 0) {
-    record->baseX = metrics.tmAveCharWidth;
+  SIZE letters{};
+  const WCHAR ALPHABET[] = u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+  if (GetTextMetricsW(dc, &metrics) && GetTextExtentPoint32W(dc, ALPHABET, 52, &letters) && letters.cx > 0 &&
+      metrics.tmHeight > 0) {
+    record->baseX = (letters.cx / 26 + 1) / 2;
     record->baseY = metrics.tmHeight;
   }
   SelectObject(dc, previous);

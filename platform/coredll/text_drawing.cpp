@@ -7,6 +7,7 @@
 
 #include "coredll/host.h"
 #include "gdi_record.h"
+#include "window_accessible.h"
 
 namespace {
 
@@ -122,6 +123,7 @@ int DrawSingleLine(HDC dc, QImage* image, HGDIOBJ font, LPCWSTR text, std::size_
   else if (format & DT_BOTTOM)
     y = box.top() + box.height() - height;
   if (!image) return height;
+  NoteLineDrawn(line.text, x);
 
   QRect visible = (format & DT_NOCLIP) ? image->rect() : box & image->rect();
   QRectF inked = QRectF(x, y, line.width, height) & QRectF(visible);

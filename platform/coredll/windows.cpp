@@ -2,10 +2,8 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QScreen>
 #include <QWindow>
 
 #include <algorithm>
@@ -14,6 +12,8 @@
 
 #include "coredll/gdi.h"
 #include "coredll/host.h"
+#include "device_screen.h"
+#include "window_accessible.h"
 #include "window_record.h"
 
 namespace {
@@ -102,12 +102,25 @@ void DispatchPaint(HWND window) {
     if (!IsWindow(window)) return;
   }
   window->paintBegun = false;
-  SendMessageW(window, WM_PAINT, 0, 0);
+  {
+    const PaintingWindowScope painting(window);
+    SendMessageW(window, WM_PAINT, 0, 0);
+  }
   // A procedure that never validates would otherwise be asked to paint forever.
   if (IsWindow(window) && !window->paintBegun) window->invalid = QRegion();
 }
 
-QPoint ClientOrigin(HWND window) { return window ? window->widget->mapToGlobal(QPoint(0, 0)) : QPoint(0, 0); }
+// In the device's screen coordinates.
+QPoint ClientOrigin(HWND window) {
+  return window ? window->widget->mapToGlobal(QPoint(0, 0)) - DeviceScreenOrigin() : QPoint(0, 0);
+}
+
+// A child's place is in its parent's client coordinates, a top-level window's on the device's
+// screen.
+QRect HostGeometry(HWND window, int x, int y, int width, int height) {
+  const QPoint origin = IsChildWindow(window) ? QPoint(0, 0) : DeviceScreenOrigin();
+  return QRect(origin + QPoint(x, y), QSize(std::max(width, 0), std::max(height, 0)));
+}
 
 void DestroyTree(HWND window) {
   if (!LiveWindows().count(window)) return;
@@ -295,6 +308,7 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
   width = std::max(width, 0);
   height = std::max(height, 0);
 
+  InstallWindowAccessibility();
   auto* window = new HWND__;
   window->procedure = windowClass->info.lpfnWndProc;
   window->classStyle = windowClass->info.style;
@@ -309,7 +323,7 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
   // An owned pop-up is a window of its own rather than a Qt child of its owner, so that
   // disabling the owner (as a modal loop does) leaves the pop-up usable.
   window->widget = new class DeviceWindowWidget(window, child ? parent->widget : nullptr, !child);
-  window->widget->setGeometry(x, y, width, height);
+  window->widget->setGeometry(HostGeometry(window, x, y, width, height));
   if (!child) window->widget->setWindowTitle(QString::fromUtf16(window->text.c_str()));
   if (!(style & WS_VISIBLE)) window->widget->hide();
   if (style & WS_DISABLED) window->widget->setEnabled(false);
@@ -472,7 +486,7 @@ BOOL ScreenToClient(HWND window, POINT* point) {
 BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL repaint) {
   if (!FindWindowRecord(window)) return FALSE;
   RECT old = RectInParent(window);
-  window->widget->setGeometry(x, y, std::max(width, 0), std::max(height, 0));
+  window->widget->setGeometry(HostGeometry(window, x, y, width, height));
   ApplyWindowSize(window);
   if (repaint && FindWindowRecord(window)) {
     if (IsChildWindow(window) && !window->widget->isHidden()) InvalidateRect(window->parent, &old, TRUE);
@@ -637,8 +651,7 @@ BOOL EndPaint(HWND window, const PAINTSTRUCT* paint) {
 }
 
 int GetSystemMetrics(int index) {
-  QScreen* screen = QGuiApplication::primaryScreen();
-  QSize size = screen ? screen->geometry().size() : QSize(240, 320);
+  const QSize size = DeviceScreenSize();
   switch (index) {
     case SM_CXSCREEN:
       return size.width();

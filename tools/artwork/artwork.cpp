@@ -2,9 +2,12 @@
 // a C++ fragment that the plug-in's resource table includes.
 //
 //   glimline-artwork OUTPUT [PNG_FOLDER]
+//   glimline-artwork --application-icon FOLDER
 //
 // OUTPUT gets one byte array per image and the macro ARTWORK_RESOURCES listing them as
 // resource table entries; PNG_FOLDER, when given, also gets each image as a .png file.
+// --application-icon draws the program's icon, the pinwheel, into an icon theme folder:
+// FOLDER/<size>x<size>/apps/glimline.png for the usual sizes.
 //
 // Icons 263-289: one full turn of a four-coloured pinwheel in 27 frames. Icons 290-292: a
 // right arrow button (normal, pressed, disabled); 293-295 the same pointing left.
@@ -21,6 +24,7 @@
 #include <QTextStream>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -169,6 +173,15 @@ std::vector<Artwork> DrawAll() {
   return artwork;
 }
 
+// The application icon: the pinwheel, smooth-edged, filling a square of the given side.
+QImage ApplicationIcon(int size) {
+  QImage image = TransparentImage(size, size);
+  QPainter painter(&image);
+  DrawPinwheel(painter, QRectF(0.5, 0.5, size - 1, size - 1), 20);
+  painter.end();
+  return image;
+}
+
 QByteArray EncodePng(const QImage& image) {
   QByteArray bytes;
   QBuffer buffer(&bytes);
@@ -209,13 +222,29 @@ bool WriteFile(const QString& path, const QByteArray& bytes) {
 
 }  // namespace
 
+int WriteApplicationIcons(const QString& folder) {
+  for (int size : {16, 24, 32, 48, 64, 128, 256}) {
+    const QString sized = QStringLiteral("%1/%2x%2/apps").arg(folder).arg(size);
+    if (!QDir().mkpath(sized) ||
+        !WriteFile(sized + QStringLiteral("/glimline.png"), EncodePng(ApplicationIcon(size)))) {
+      std::fprintf(stderr, "glimline-artwork: cannot write into %s\n", qPrintable(sized));
+      return 1;
+    }
+  }
+  return 0;
+}
+
 int main(int argc, char** argv) {
   if (argc < 2 || argc > 3) {
-    std::fprintf(stderr, "usage: glimline-artwork OUTPUT [PNG_FOLDER]\n");
+    std::fprintf(stderr, "usage: glimline-artwork OUTPUT [PNG_FOLDER] | glimline-artwork --application-icon FOLDER\n");
     return 2;
   }
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication application(argc, argv);  // for the font database
+  if (std::strcmp(argv[1], "--application-icon") == 0) {
+    if (argc != 3) return 2;
+    return WriteApplicationIcons(QString::fromLocal8Bit(argv[2]));
+  }
 
   const std::vector<Artwork> artwork = DrawAll();
   std::vector<QByteArray> pngs;

@@ -22,7 +22,10 @@ constexpr int EXIT_BAD_INPUT = 2;
 constexpr std::uint32_t MAX_TEXT_SIZE = 1 << 20;
 
 const char USAGE[] =
-    "usage: glimline-reg [--device-root DIR] COMMAND\n"
+    "Usage: glimline-reg [--device-root DIR] COMMAND\n"
+    "       glimline-reg --help | --version\n"
+    "Reads and writes the glimLine device registry.\n"
+    "Commands:\n"
     "  query KEY [NAME]\n"
     "  add KEY NAME TYPE DATA [--size N]   TYPE: REG_SZ REG_EXPAND_SZ REG_MULTI_SZ REG_DWORD REG_BINARY\n"
     "  delete KEY [NAME]\n"
@@ -50,9 +53,9 @@ int Fail(std::ostream& err, int status, const std::string& message) {
   return status;
 }
 
-// A command line that does not fit the usage: the message, then the usage.
+// A command line that does not fit the usage: one line.
 int FailUsage(std::ostream& err, const std::string& message) {
-  err << "glimline-reg: " << message << '\n' << USAGE;
+  err << "glimline-reg: " << message << " (see --help)\n";
   return EXIT_BAD_INPUT;
 }
 
@@ -364,6 +367,17 @@ int Import(const CommandLine& line, std::ostream& err) {
 }  // namespace
 
 int RunRegTool(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
+  for (const std::string& argument : arguments) {
+    if (argument == "--") break;
+    if (argument == "--help" || argument == "-h") {
+      out << USAGE;
+      return EXIT_DONE;
+    }
+    if (argument == "--version") {
+      out << "glimline-reg " GLIMLINE_VERSION "\n";
+      return EXIT_DONE;
+    }
+  }
   CommandLine line;
   std::string error;
   if (!ParseCommandLine(arguments, &line, &error)) return FailUsage(err, error);

@@ -11,6 +11,7 @@
 #include "coredll/system_info.h"
 #include "coredll/types.h"
 
+class QAccessibleEvent;
 class QWidget;
 
 // The device root: the host folder that stands for the handheld's file system and holds its
@@ -36,6 +37,12 @@ DEVICE_API bool PumpMessagesUntil(const std::function<bool()>& done, DWORD timeo
 DEVICE_API BOOL InjectTap(HWND window, int x, int y);
 // A double tap: down, up, double click, up.
 DEVICE_API BOOL InjectDoubleTap(HWND window, int x, int y);
+
+// The device's screen: the window whose client area stands for it on the host's desktop (the
+// Today window), or null for the host's primary screen. The device API's screen coordinates
+// (pop-up places, GetWindowRect, ClientToScreen) count from its top-left corner, and
+// GetSystemMetrics answers its size.
+DEVICE_API void SetDeviceScreen(HWND window);
 
 // The widget behind each window, for the other device libraries' controls and for hosts that
 // need Qt's view of a window (screenshots, frameless strips). Null for an invalid handle.
@@ -75,6 +82,14 @@ DEVICE_API void SetMemInfoPath(const char* path);
 // scrolled over many frames is reported once. Null stops the reports.
 using TextShownHook = void (*)(LPCWSTR text, int count);
 DEVICE_API void SetTextShownHook(TextShownHook hook);
+
+// Device windows answer the toolkit's accessibility interface: the window's text as the name,
+// the one line it draws as the text; a window whose line moves is a marquee named
+// "<window text> ticker", animated while the line moves. For tests: called with every
+// accessibility event a window sends (a new line, moving or still again), also when no
+// assistive technology listens and the toolkit drops them. Null stops the calls.
+using AccessibleEventHook = void (*)(QAccessibleEvent* event);
+DEVICE_API void SetAccessibleEventHook(AccessibleEventHook hook);
 
 // While a capture is set, every text written to the debugger output is also appended to it.
 DEVICE_API void SetDebugOutputCapture(std::u16string* capture);

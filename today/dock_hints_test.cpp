@@ -1,0 +1,27 @@
+// The strut a docked strip asks for: its height from its edge of the root window, across the
+// strip's own span, whatever screen of the root window it lies on.
+#include "dock_hints.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(StripStrut, ReservesTheStripsEdgeAcrossItsSpan) {
+  const struct Case {
+    const char* what;
+    QRect strip;
+    int rootHeight;
+    bool bottom;
+    StrutPartial strut;
+  } cases[] = {
+      {"top of one screen", {0, 0, 1920, 20}, 1080, false, {0, 0, 20, 0, 0, 0, 0, 0, 0, 1919, 0, 0}},
+      {"bottom of one screen", {0, 1060, 1920, 20}, 1080, true, {0, 0, 0, 20, 0, 0, 0, 0, 0, 0, 0, 1919}},
+      {"top of the right screen", {1920, 0, 1280, 20}, 1200, false, {0, 0, 20, 0, 0, 0, 0, 0, 1920, 3199, 0, 0}},
+      // A screen shorter than the root window: the strut counts from the root window's bottom.
+      {"bottom of a shorter screen", {1920, 1004, 1280, 20}, 1200, true, {0, 0, 0, 196, 0, 0, 0, 0, 0, 0, 1920, 3199}},
+      {"a strip 40 pixels high", {0, 0, 800, 40}, 600, false, {0, 0, 40, 0, 0, 0, 0, 0, 0, 799, 0, 0}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(StripStrut(c.strip, c.rootHeight, c.bottom), c.strut) << c.what;
+}
+
+}  // namespace

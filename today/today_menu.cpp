@@ -1,0 +1,31 @@
+#include "today_menu.h"
+
+#include <QAction>
+#include <QKeySequence>
+#include <QWidget>
+
+#include <utility>
+
+#include "coredll/host.h"
+#include "today_run.h"
+
+void AddScreenMenu(TodayScreen& screen) {
+  QWidget* widget = WindowWidget(screen.Window());
+  widget->setContextMenuPolicy(Qt::ActionsContextMenu);
+  bool firstSettings = true;
+  for (TodayItem& item : screen.Items()) {
+    if (!item.listItem.fOptions) continue;
+    auto* settings = new QAction(QString("Settings of %1").arg(QString::fromStdU16String(item.entry.name)), widget);
+    if (std::exchange(firstSettings, false)) settings->setShortcut(QKeySequence(Qt::Key_F2));
+    QObject::connect(settings, &QAction::triggered, [&screen, &item] { screen.ShowItemSettings(item); });
+    widget->addAction(settings);
+  }
+  auto* refresh = new QAction("Refresh", widget);
+  refresh->setShortcut(QKeySequence(Qt::Key_F5));
+  QObject::connect(refresh, &QAction::triggered, [&screen] { screen.RefreshItems(); });
+  widget->addAction(refresh);
+  auto* quit = new QAction("Quit", widget);
+  quit->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Q), QKeySequence(Qt::Key_Escape)});
+  QObject::connect(quit, &QAction::triggered, [] { RequestTodayStop(); });
+  widget->addAction(quit);
+}

@@ -1,0 +1,129 @@
+// The Today screen in the test program with the real plug-in: Quit from the menu ends the run
+// through the normal unload path, so the plug-in writes its settings; a screen reader hears
+// the ticker's line through the item window's accessibility interface.
+#include "today_screen.h"
+
+#include <gtest/gtest.h>
+
+#include <QAccessible>
+#include <QAction>
+#include <QCoreApplication>
+#include <QDir>
+#include <QKeySequence>
+#include <QRegularExpression>
+#include <QTimer>
+#include <QWidget>
+
+#include <memory>
+
+#include "coredll/host.h"
+#include "coredll/registry.h"
+#include "item_registry.h"
+#include "testing/scoped_device_root.h"
+#include "today_menu.h"
+#include "today_run.h"
+
+namespace {
+
+QAction* FindAction(QWidget* widget, const QString& text) {
+  for (QAction* action : widget->actions())
+    if (action->text() == text) return action;
+  return nullptr;
+}
+
+bool SettingsWritten() {
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Quenmoor Works\\glimLine v1.0\\Options\\News", 0, 0, &key) !=
+      ERROR_SUCCESS)
+    return false;
+  DWORD size = 0;
+  const bool written = RegQueryValueExW(key, u"World", nullptr, nullptr, nullptr, &size) == ERROR_SUCCESS;
+  RegCloseKey(key);
+  return written;
+}
+
+class TodayScreenTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RegisterDefaultItem(QDir(QCoreApplication::applicationDirPath()).filePath("libglimLine.so").toStdU16String());
+    screen = std::make_unique<TodayScreen>(100, 80, 240, 320, false);
+    screen->LoadItems();
+    ASSERT_EQ(screen->Items().size(), 1u);
+    ASSERT_NE(screen->Items().front().window, nullptr);
+  }
+
+  ScopedDeviceRoot deviceRoot;
+  std::unique_ptr<TodayScreen> screen;
+};
+
+TEST_F(TodayScreenTest, QuitEndsTheRunAndTheItemsWriteTheirSettings) {
+  AddScreenMenu(*screen);
+  QWidget* widget = WindowWidget(screen->Window());
+  QAction* quit = FindAction(widget, "Quit");
+  ASSERT_NE(quit, nullptr);
+  EXPECT_TRUE(quit->shortcuts().contains(QKeySequence(Qt::CTRL | Qt::Key_Q)));
+  EXPECT_TRUE(quit->shortcuts().contains(QKeySequence(Qt::Key_Escape)));
+  EXPECT_NE(FindAction(widget, "Refresh"), nullptr);
+  EXPECT_NE(FindAction(widget, "Settings of glimLine"), nullptr);
+
+  // Should Quit not end the run, the watchdog hides the window, which ends it too.
+  bool watchdogFired = false;
+  QTimer::singleShot(300, quit, &QAction::trigger);
+  QTimer::singleShot(20000, widget, [&] {
+    watchdogFired = true;
+    widget->hide();
+  });
+  RunUntilStopped(screen->Window(), 0);
+  EXPECT_FALSE(watchdogFired);
+  EXPECT_FALSE(SettingsWritten());
+  screen.reset();
+  EXPECT_TRUE(SettingsWritten());
+}
+
+TEST_F(TodayScreenTest, ScreenReaderHearsTheTickerItsLineAndItsPause) {
+  HWND item = screen->Items().front().window;
+  QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(WindowWidget(item));
+  ASSERT_NE(reader, nullptr);
+  ASSERT_NE(reader->textInterface(), nullptr);
+  ASSERT_TRUE(PumpMessagesUntil([reader] { return reader->state().animated; }, 10000));
+  EXPECT_EQ(reader->text(QAccessible::Name).toStdString(), "glimLine ticker");
+  EXPECT_EQ(reader->role(), QAccessible::Animation);
+  EXPECT_TRUE(reader->state().marqueed);
+  const QString line = reader->textInterface()->text(0, reader->textInterface()->characterCount());
+  EXPECT_TRUE(line.contains(QRegularExpression(R"(Memory Usage: \d+%)"))) << line.toStdString();
+
+  // A tap pauses the strip, another lets it scroll on.
+  for (const bool animated : {false, true}) {
+    InjectTap(item, 120, 10);
+    EXPECT_TRUE(PumpMessagesUntil([&] { return reader->state().animated == animated; }, 5000)) << animated;
+  }
+}
+
+TEST_F(TodayScreenTest, PopUpsOpenOverTheTodayWindowAsOnTheDevicesScreen) {
+  RECT today{};
+  GetWindowRect(screen->Window(), &today);
+  EXPECT_EQ(today.left, 0);
+  EXPECT_EQ(today.top, 0);
+  EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 240);
+  EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), 320);
+  // Placed as the article viewer places itself: at (30, 30) of the screen, 60 pixels narrower
+  // than the item.
+  WNDCLASSW popUpClass{};
+  popUpClass.lpfnWndProc = DefWindowProcW;
+  popUpClass.lpszClassName = u"TodayScreenTestPopUp";
+  RegisterClassW(&popUpClass);
+  HWND popUp = CreateWindowExW(0, u"TodayScreenTestPopUp", u"", WS_POPUP, 0, 0, 10, 10, screen->Items().front().window,
+                               nullptr, nullptr, nullptr);
+  ASSERT_NE(popUp, nullptr);
+  MoveWindow(popUp, 30, 30, 180, 75, TRUE);
+  const QRect todayArea = WindowWidget(screen->Window())->geometry();
+  EXPECT_EQ(WindowWidget(popUp)->geometry(), QRect(todayArea.topLeft() + QPoint(30, 30), QSize(180, 75)));
+  RECT placed{};
+  GetWindowRect(popUp, &placed);
+  EXPECT_EQ(placed.left, 30);
+  EXPECT_EQ(placed.top, 30);
+  DestroyWindow(popUp);
+  UnregisterClassW(u"TodayScreenTestPopUp", nullptr);
+}
+
+}  // namespace
