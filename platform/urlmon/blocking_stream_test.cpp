@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include "coredll/host.h"
+#include "fault_cases.h"
 #include "test_server.h"
 #include "urlmon/host.h"
 #include "urlmon/urlmon.h"
@@ -75,12 +77,61 @@ TEST(URLOpenBlockingStreamW, FailsWithoutAStream) {
 
 TEST(URLOpenBlockingStreamW, GivesUpOnAServerThatNeverAnswers) {
   TestServer server;
-  SetBlockingStreamTimeout(300);
+  DownloadTimeouts timeouts;
+  timeouts.blockingTotal = 300;
+  SetDownloadTimeouts(timeouts);
   IStream* stream = nullptr;
   const HRESULT result = URLOpenBlockingStreamW(nullptr, server.Address("/hang").c_str(), &stream, 0, nullptr);
-  SetBlockingStreamTimeout(15000);
+  SetDownloadTimeouts({});
   EXPECT_EQ(result, INET_E_CONNECTION_TIMEOUT);
   EXPECT_EQ(stream, nullptr);
+}
+
+// Every misbehaving server, and every one that cannot be reached, gives an answer within
+// the time limit, with at most the first 64 KB of a body; once the server is well again it
+// is served.
+TEST(URLOpenBlockingStreamW, EveryFaultEndsWithinItsBoundAndTheHealedServerIsServed) {
+  TestServer server;
+  UnacceptingPort unaccepting;
+  const DownloadTimeouts timeouts = FaultTestTimeouts();
+  SetDownloadTimeouts(timeouts);
+  for (const FaultCase& c : FAULT_CASES) {
+    SCOPED_TRACE(c.name);
+    server.SetFault(c.fault);
+    const BlockingOutcome& expected = c.blocking;
+    const MemoryPeak memory;
+    QElapsedTimer clock;
+    clock.start();
+    IStream* stream = nullptr;
+    EXPECT_EQ(URLOpenBlockingStreamW(nullptr, FaultAddress(c, server, unaccepting).c_str(), &stream, 0, nullptr),
+              expected.result);
+    const qint64 took = clock.elapsed();
+    EXPECT_GE(took, LimitOf(expected.limit, timeouts) - 100);
+    EXPECT_LE(took, LimitOf(expected.limit, timeouts) + 1000);
+    if (expected.result == S_OK) {
+      ASSERT_NE(stream, nullptr);
+      HRESULT endResult = S_OK;
+      const std::string body = ReadAll(stream, &endResult);
+      EXPECT_EQ(body.size(), expected.bodyBytes);
+      if (c.fault == ServerFault::LargePage) {
+        EXPECT_TRUE(body == TestServer::BigPage().substr(0, expected.bodyBytes)) << "the body's beginning differs";
+      }
+      EXPECT_EQ(endResult, S_FALSE);
+      stream->Release();
+    } else {
+      EXPECT_EQ(stream, nullptr);
+    }
+    if (MEMORY_FIGURES_HOLD) {
+      EXPECT_LT(memory.GrowthKilobytes(), MEMORY_BOUND_KILOBYTES);
+    }
+
+    server.Heal();
+    ASSERT_EQ(URLOpenBlockingStreamW(nullptr, server.Address("/small").c_str(), &stream, 0, nullptr), S_OK);
+    HRESULT endResult = S_OK;
+    EXPECT_EQ(ReadAll(stream, &endResult), TestServer::SmallPage());
+    stream->Release();
+  }
+  SetDownloadTimeouts({});
 }
 
 // While it waits, the calling thread runs no timer and no download callback of its own.
