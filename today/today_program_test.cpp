@@ -9,8 +9,13 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <filesystem>
+#include <mutex>
+#include <optional>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "coredll/host.h"
 #include "coredll/registry.h"
@@ -50,15 +55,19 @@ bool HasValue(const std::u16string& page, const WCHAR* name) {
 class TodayProgramTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_GT(port, 0); }
-  // Runs today in the test's device root against the stand-in; its standard output.
-  QString RunToday(const QStringList& arguments, int* exitCode) {
-    QProcess today;
+  // Starts today in the test's device root against the stand-in at servicePort.
+  void StartToday(QProcess& today, const QStringList& arguments, int servicePort) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("GLIMLINE_SERVICE_HOST", QString("127.0.0.1:%1").arg(port));
+    environment.insert("GLIMLINE_SERVICE_HOST", QString("127.0.0.1:%1").arg(servicePort));
     environment.insert("QT_QPA_PLATFORM", "offscreen");
     today.setProcessEnvironment(environment);
     today.setProcessChannelMode(QProcess::SeparateChannels);
     today.start(TODAY_PROGRAM, QStringList{"--device-root", QString::fromStdString(root.string())} + arguments);
+  }
+  // Runs today against the fixture's stand-in; its standard output.
+  QString RunToday(const QStringList& arguments, int* exitCode) {
+    QProcess today;
+    StartToday(today, arguments, port);
     EXPECT_TRUE(today.waitForFinished(90000));
     *exitCode = today.exitStatus() == QProcess::NormalExit ? today.exitCode() : -1;
     return QString::fromUtf8(today.readAllStandardOutput());
@@ -130,6 +139,68 @@ TEST_F(TodayProgramTest, ControlPanelProgramSaysWhatWasAskedWhenTheDesktopHasNoV
     ASSERT_TRUE(panel.waitForFinished(10000));
     EXPECT_EQ(QString::fromUtf8(panel.readAllStandardError()).trimmed().toStdString(), c.said);
   }
+}
+
+// The services hang for the first 20 seconds: every page request is accepted, its headers
+// sent, and then nothing. Once they are well again the news comes back within the ticker's
+// own recovery, five "Connecting" lines and one refresh, and the requests it makes reach them.
+TEST_F(TodayProgramTest, NewsComesBackOnceHungServicesHealAndEveryLaterRequestReachesThem) {
+  using Clock = std::chrono::steady_clock;
+  struct Seen {
+    std::string target;
+    Clock::time_point when;
+  };
+  std::mutex seenLock;
+  std::vector<Seen> seen;
+  ServiceOptions options;
+  options.requestSeen = [&](const std::string& target) {
+    std::lock_guard guard(seenLock);
+    seen.push_back({target, Clock::now()});
+  };
+  PageServer hanging(options, 0);
+  ASSERT_GT(hanging.Port(), 0);
+  SetFault(hanging.Faults(), Fault{"/", FaultKind::Hang, 0});
+  HKEY misc = OpenOptions(u"Misc");
+  WriteNumber(misc, u"Ticker Speed", 4);  // the fastest lines, so that the recovery takes less time
+  RegCloseKey(misc);
+
+  QProcess today;
+  StartToday(today, {"--seconds", "100", "--lines"}, hanging.Port());
+  const Clock::time_point started = Clock::now();
+  std::optional<Clock::time_point> healed;
+  QStringList linesBefore, linesAfter;
+  const QRegularExpression headline(R"(Latest (\w+) News: +\[1\] \S)");
+  bool newsBack = false;
+  while (!newsBack && today.state() != QProcess::NotRunning && Clock::now() - started < std::chrono::seconds(95)) {
+    today.waitForReadyRead(100);
+    if (!healed && Clock::now() - started >= std::chrono::seconds(20)) {
+      ClearFaults(hanging.Faults());
+      healed = Clock::now();
+    }
+    while (today.canReadLine()) {
+      const QString line = QString::fromUtf8(today.readLine()).trimmed();
+      (healed ? linesAfter : linesBefore).append(line);
+      newsBack = newsBack || (healed && line.contains(headline));
+    }
+  }
+  today.terminate();
+  EXPECT_TRUE(today.waitForFinished(10000));
+  ASSERT_TRUE(healed);
+
+  EXPECT_FALSE(linesBefore.isEmpty());
+  for (const QString& line : linesBefore) EXPECT_FALSE(line.contains(headline)) << line.toStdString();
+  ASSERT_TRUE(newsBack) << linesAfter.join('\n').toStdString();
+  // One line may have been composed as the services healed.
+  EXPECT_LE(linesAfter.filter("Latest News: Connecting....").size(), 6) << linesAfter.join('\n').toStdString();
+  std::set<std::string> newsAfterHealing;
+  {
+    std::lock_guard guard(seenLock);
+    for (const Seen& request : seen)
+      if (request.when > *healed &&
+          (request.target.rfind("/wmlabc/", 0) == 0 || request.target.rfind("/guests/", 0) == 0))
+        newsAfterHealing.insert(request.target);
+  }
+  EXPECT_GE(newsAfterHealing.size(), 5u) << "a request for each category";
 }
 
 }  // namespace
