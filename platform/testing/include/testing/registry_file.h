@@ -1,5 +1,6 @@
-// Test support: what has reached the registry's database file, read through a connection of
-// its own as another process would read it (writes the process still holds are not seen).
+// Test support: what has reached the registry's database file, read and written through a
+// connection of its own as another process would (writes the process still holds are not
+// seen).
 #pragma once
 
 #include <sqlite3.h>
@@ -19,4 +20,22 @@ inline bool IsValueInRegistryFile(const std::string& path, const std::string& na
   }
   sqlite3_close(db);
   return found;
+}
+
+// Changes the bytes of the stored value of that name (one the file holds already), as
+// another process writing the registry would; whether it was found and changed.
+inline bool ChangeValueInRegistryFile(const std::string& path, const std::string& name, const void* data, int size) {
+  sqlite3* db = nullptr;
+  bool changed = false;
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+    sqlite3_busy_timeout(db, 5000);
+    sqlite3_stmt* update = nullptr;
+    sqlite3_prepare_v2(db, "UPDATE vals SET data = ? WHERE name = ?", -1, &update, nullptr);
+    sqlite3_bind_blob(update, 1, data, size, SQLITE_TRANSIENT);
+    sqlite3_bind_text(update, 2, name.c_str(), -1, SQLITE_TRANSIENT);
+    changed = sqlite3_step(update) == SQLITE_DONE && sqlite3_changes(db) == 1;
+    sqlite3_finalize(update);
+  }
+  sqlite3_close(db);
+  return changed;
 }
