@@ -51,6 +51,10 @@ DEVICE_API HINSTANCE RegisterStaticModule(const DeviceModuleDefinition* definiti
 // The definition behind a module handle, or null when the handle is not a known module.
 DEVICE_API const DeviceModuleDefinition* GetModuleDefinition(HMODULE module);
 
+// Closes the registry's database, its log copied into registry.db, until the next registry
+// call opens it again. Done by itself when a library is unloaded and when the process ends.
+DEVICE_API void CloseRegistry();
+
 // Runs writes (a function making Reg* calls) as one transaction: every change it made is
 // kept when it returns true and the commit succeeds, none otherwise. Answers ERROR_SUCCESS
 // when the changes were committed.

@@ -5,6 +5,7 @@
 
 #include <sqlite3.h>
 
+#include <filesystem>
 #include <string>
 
 // Whether a value of that name is stored in the database file at path.
@@ -19,6 +20,26 @@ inline bool IsValueInRegistryFile(const std::string& path, const std::string& na
     sqlite3_finalize(select);
   }
   sqlite3_close(db);
+  return found;
+}
+
+// Whether the database file at path holds the value by itself, without its log: read from a
+// copy of the file alone.
+inline bool IsValueInDatabaseFileAlone(const std::string& path, const std::string& name) {
+  const std::string copy = path + ".alone";
+  std::error_code error;
+  std::filesystem::copy_file(path, copy, std::filesystem::copy_options::overwrite_existing, error);
+  bool found = false;
+  sqlite3* db = nullptr;
+  if (!error && sqlite3_open_v2(copy.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* select = nullptr;
+    sqlite3_prepare_v2(db, "SELECT 1 FROM vals WHERE name = ?", -1, &select, nullptr);
+    sqlite3_bind_text(select, 1, name.c_str(), -1, SQLITE_TRANSIENT);
+    found = sqlite3_step(select) == SQLITE_ROW;
+    sqlite3_finalize(select);
+  }
+  sqlite3_close(db);
+  for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(copy + suffix, error);
   return found;
 }
 
