@@ -21,6 +21,26 @@ DEVICE_API void SetDeviceRoot(const std::string& folder);
 DEVICE_API std::string GetDeviceRoot();
 // A device path such as "\Windows\ctlpnl.exe" as a host path under the device root.
 DEVICE_API std::string DevicePathToHostPath(const WCHAR* devicePath);
+// Whether the device root can hold the device's files and registry: it is a folder (made now
+// if missing) that this program can write, and its registry.db, if there is one, a file it
+// can read and write. Otherwise *problem says what is wrong.
+DEVICE_API bool CheckDeviceRoot(std::string* problem);
+
+// The mark of a Today screen running on the device root (today.lock there, held shared), from
+// construction to destruction. Other programs can tell from it that a running ticker uses the
+// root's registry.
+class DEVICE_API TodayRunningMark {
+ public:
+  TodayRunningMark();
+  ~TodayRunningMark();
+  TodayRunningMark(const TodayRunningMark&) = delete;
+  TodayRunningMark& operator=(const TodayRunningMark&) = delete;
+
+ private:
+  int lockFile = -1;
+};
+// Whether a Today screen is running on the device root.
+DEVICE_API bool IsTodayRunning();
 
 // The user-interface thread's event loop: posted messages, timers, paints and download
 // callbacks are all delivered from here. Delivers events for the given time, then returns.
