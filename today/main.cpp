@@ -13,7 +13,9 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "coredll/host.h"
 #include "device_programs.h"
@@ -90,9 +92,17 @@ void RunUntilStopped(HWND window, int seconds) {
 
 int RunToday(const TodayOptions& options) {
   if (!options.deviceRoot.isEmpty()) SetDeviceRoot(options.deviceRoot.toStdString());
+  std::string problem;
+  if (!CheckDeviceRoot(&problem))
+    std::fprintf(stderr, "today: the device root %s %s; the Today screen shows its default item with default options\n",
+                 GetDeviceRoot().c_str(), problem.c_str());
+  const TodayRunningMark running;  // until the screen is gone and its items have saved
   CreateDevicePrograms();
   QString plugin = QDir(QCoreApplication::applicationDirPath()).filePath("libglimLine.so");
   RegisterDefaultItem(plugin.toStdU16String());
+  // Without a usable registry there are no entries: the default item runs all the same.
+  std::vector<ItemEntry> entries = ReadItemEntries();
+  if (entries.empty()) entries.push_back(DefaultItemEntry(plugin.toStdU16String()));
 
   const QRect place = WindowPlace(options);
   TodayScreen screen(place.x(), place.y(), place.width(), place.height(), options.strip);
@@ -104,7 +114,7 @@ int RunToday(const TodayOptions& options) {
     printedScreen = &screen;
     SetTextShownHook(PrintShownText);
   }
-  screen.LoadItems();
+  screen.LoadItems(entries);
   if (options.strip) FitStripToItems(screen);
   if (options.frameStats)
     for (const TodayItem& item : screen.Items())

@@ -60,3 +60,20 @@ inline bool ChangeValueInRegistryFile(const std::string& path, const std::string
   sqlite3_close(db);
   return changed;
 }
+
+// Deletes the stored value of that name, as another process writing the registry would;
+// whether it was there.
+inline bool DeleteValueInRegistryFile(const std::string& path, const std::string& name) {
+  sqlite3* db = nullptr;
+  bool deleted = false;
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+    sqlite3_busy_timeout(db, 5000);
+    sqlite3_stmt* remove = nullptr;
+    sqlite3_prepare_v2(db, "DELETE FROM vals WHERE name = ?", -1, &remove, nullptr);
+    sqlite3_bind_text(remove, 1, name.c_str(), -1, SQLITE_TRANSIENT);
+    deleted = sqlite3_step(remove) == SQLITE_DONE && sqlite3_changes(db) == 1;
+    sqlite3_finalize(remove);
+  }
+  sqlite3_close(db);
+  return deleted;
+}
