@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <QTimer>
 
 #include "coredll/host.h"
@@ -92,46 +91,32 @@ TEST(URLOpenBlockingStreamW, GivesUpOnAServerThatNeverAnswers) {
 // is served.
 TEST(URLOpenBlockingStreamW, EveryFaultEndsWithinItsBoundAndTheHealedServerIsServed) {
   TestServer server;
-  UnacceptingPort unaccepting;
-  const DownloadTimeouts timeouts = FaultTestTimeouts();
-  SetDownloadTimeouts(timeouts);
-  for (const FaultCase& c : FAULT_CASES) {
-    SCOPED_TRACE(c.name);
-    server.SetFault(c.fault);
-    const BlockingOutcome& expected = c.blocking;
-    const MemoryPeak memory;
-    QElapsedTimer clock;
-    clock.start();
-    IStream* stream = nullptr;
-    EXPECT_EQ(URLOpenBlockingStreamW(nullptr, FaultAddress(c, server, unaccepting).c_str(), &stream, 0, nullptr),
-              expected.result);
-    const qint64 took = clock.elapsed();
-    EXPECT_GE(took, LimitOf(expected.limit, timeouts) - 100);
-    EXPECT_LE(took, LimitOf(expected.limit, timeouts) + 1000);
-    if (expected.result == S_OK) {
-      ASSERT_NE(stream, nullptr);
-      HRESULT endResult = S_OK;
-      const std::string body = ReadAll(stream, &endResult);
-      EXPECT_EQ(body.size(), expected.bodyBytes);
-      if (c.fault == ServerFault::LargePage) {
-        EXPECT_TRUE(body == TestServer::BigPage().substr(0, expected.bodyBytes)) << "the body's beginning differs";
-      }
-      EXPECT_EQ(endResult, S_FALSE);
-      stream->Release();
-    } else {
-      EXPECT_EQ(stream, nullptr);
-    }
-    if (MEMORY_FIGURES_HOLD) {
-      EXPECT_LT(memory.GrowthKilobytes(), MEMORY_BOUND_KILOBYTES);
-    }
-
-    server.Heal();
-    ASSERT_EQ(URLOpenBlockingStreamW(nullptr, server.Address("/small").c_str(), &stream, 0, nullptr), S_OK);
-    HRESULT endResult = S_OK;
-    EXPECT_EQ(ReadAll(stream, &endResult), TestServer::SmallPage());
-    stream->Release();
-  }
-  SetDownloadTimeouts({});
+  RunFaultMatrix(
+      server, [](const FaultCase& c) { return c.blocking.limit; },
+      [](const FaultCase& c, const std::u16string& address) {
+        IStream* stream = nullptr;
+        EXPECT_EQ(URLOpenBlockingStreamW(nullptr, address.c_str(), &stream, 0, nullptr), c.blocking.result);
+        if (c.blocking.result != S_OK) {
+          EXPECT_EQ(stream, nullptr);
+          return;
+        }
+        ASSERT_NE(stream, nullptr);
+        HRESULT endResult = S_OK;
+        const std::string body = ReadAll(stream, &endResult);
+        EXPECT_EQ(body.size(), c.blocking.bodyBytes);
+        if (c.fault == ServerFault::LargePage) {
+          EXPECT_TRUE(body == TestServer::BigPage().substr(0, c.blocking.bodyBytes)) << "the body's beginning differs";
+        }
+        EXPECT_EQ(endResult, S_FALSE);
+        stream->Release();
+      },
+      [&] {
+        IStream* stream = nullptr;
+        ASSERT_EQ(URLOpenBlockingStreamW(nullptr, server.Address("/small").c_str(), &stream, 0, nullptr), S_OK);
+        HRESULT endResult = S_OK;
+        EXPECT_EQ(ReadAll(stream, &endResult), TestServer::SmallPage());
+        stream->Release();
+      });
 }
 
 // While it waits, the calling thread runs no timer and no download callback of its own.

@@ -2,6 +2,10 @@
 // be out of reach, and how each download is to end, within which time limit.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+
 #include <string>
 
 #include "test_server.h"
@@ -111,4 +115,32 @@ inline std::u16string FaultAddress(const FaultCase& c, const TestServer& server,
       return unaccepting.Address();
   }
   return {};
+}
+
+// Runs the matrix: for each case, download(c, address) against the server misbehaving so,
+// with the short time limits, which must end within the limit caseLimit(c) names and with
+// memory bounded; then, the server healed, downloadHealed() of a page that must be served.
+template <typename CaseLimit, typename Download, typename DownloadHealed>
+void RunFaultMatrix(TestServer& server, CaseLimit caseLimit, Download download, DownloadHealed downloadHealed) {
+  UnacceptingPort unaccepting;
+  const DownloadTimeouts timeouts = FaultTestTimeouts();
+  SetDownloadTimeouts(timeouts);
+  for (const FaultCase& c : FAULT_CASES) {
+    SCOPED_TRACE(c.name);
+    server.SetFault(c.fault);
+    const MemoryPeak memory;
+    QElapsedTimer clock;
+    clock.start();
+    download(c, FaultAddress(c, server, unaccepting));
+    const qint64 took = clock.elapsed();
+    const int limit = LimitOf(caseLimit(c), timeouts);
+    EXPECT_GE(took, limit - 100);
+    EXPECT_LE(took, limit + 1000);
+    if (MEMORY_FIGURES_HOLD) {
+      EXPECT_LT(memory.GrowthKilobytes(), MEMORY_BOUND_KILOBYTES);
+    }
+    server.Heal();
+    downloadHealed();
+  }
+  SetDownloadTimeouts({});
 }

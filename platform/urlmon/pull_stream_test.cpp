@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QThread>
 #include <QTimer>
@@ -213,40 +212,26 @@ TEST(URLOpenPullStreamW, ANewRequestReachesTheServerHoweverManyDownloadsHang) {
 // its time limit with memory bounded; once the server is well again it is served.
 TEST(URLOpenPullStreamW, EveryFaultEndsWithinItsBoundAndTheHealedServerIsServed) {
   TestServer server;
-  UnacceptingPort unaccepting;
-  const DownloadTimeouts timeouts = FaultTestTimeouts();
-  SetDownloadTimeouts(timeouts);
-  for (const FaultCase& c : FAULT_CASES) {
-    SCOPED_TRACE(c.name);
-    server.SetFault(c.fault);
-    RecordingCallback callback;
-    callback.keepBody = c.fault != ServerFault::EndlessBody;
-    const MemoryPeak memory;
-    QElapsedTimer clock;
-    clock.start();
-    ASSERT_EQ(URLOpenPullStreamW(nullptr, FaultAddress(c, server, unaccepting).c_str(), 0, &callback), S_OK);
-    ASSERT_TRUE(PumpMessagesUntil([&] { return callback.CountOf(BindEvent::Stop) == 1; }, deadline));
-    const qint64 took = clock.elapsed();
-    const PullOutcome& expected = c.pull;
-    EXPECT_EQ(callback.events.back().result, expected.result);
-    EXPECT_GE(took, LimitOf(expected.limit, timeouts) - 100);
-    EXPECT_LE(took, LimitOf(expected.limit, timeouts) + 1000);
-    if (expected.result == S_OK) {
-      EXPECT_TRUE(callback.body == TestServer::BigPage()) << callback.body.size() << " bytes came";
-    } else {
-      for (const BindEvent& event : DataEvents(callback)) EXPECT_EQ(event.flags & BSCF_LASTDATANOTIFICATION, 0u);
-    }
-    if (MEMORY_FIGURES_HOLD) {
-      EXPECT_LT(memory.GrowthKilobytes(), MEMORY_BOUND_KILOBYTES);
-    }
-    EXPECT_EQ(callback.references, 1u);
-
-    server.Heal();
-    RecordingCallback healed;
-    Bind(server.Address("/small"), healed);
-    ExpectDelivered(healed, TestServer::SmallPage());
-  }
-  SetDownloadTimeouts({});
+  RunFaultMatrix(
+      server, [](const FaultCase& c) { return c.pull.limit; },
+      [](const FaultCase& c, const std::u16string& address) {
+        RecordingCallback callback;
+        callback.keepBody = c.fault != ServerFault::EndlessBody;
+        ASSERT_EQ(URLOpenPullStreamW(nullptr, address.c_str(), 0, &callback), S_OK);
+        ASSERT_TRUE(PumpMessagesUntil([&] { return callback.CountOf(BindEvent::Stop) == 1; }, deadline));
+        EXPECT_EQ(callback.events.back().result, c.pull.result);
+        if (c.pull.result == S_OK) {
+          EXPECT_TRUE(callback.body == TestServer::BigPage()) << callback.body.size() << " bytes came";
+        } else {
+          for (const BindEvent& event : DataEvents(callback)) EXPECT_EQ(event.flags & BSCF_LASTDATANOTIFICATION, 0u);
+        }
+        EXPECT_EQ(callback.references, 1u);
+      },
+      [&] {
+        RecordingCallback healed;
+        Bind(server.Address("/small"), healed);
+        ExpectDelivered(healed, TestServer::SmallPage());
+      });
 }
 
 // A thread delivers its own bindings through its own event loop, and may end with a
