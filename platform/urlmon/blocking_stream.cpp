@@ -36,6 +36,7 @@ FetchResult Fetch(const QUrl& address, const QElapsedTimer& clock, int deadlineM
   bool bodyFull = false;
   QTimer timer;
   timer.setSingleShot(true);
+  timer.setTimerType(Qt::PreciseTimer);  // a coarse timer may fire 5% early
   QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
     timedOut = true;
     loop.quit();

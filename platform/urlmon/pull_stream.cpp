@@ -67,8 +67,9 @@ class Binding : public QObject {
     host.bindings.insert(this);
     const DownloadTimeouts timeouts = CurrentDownloadTimeouts();
     idleMilliseconds = timeouts.idle;
-    ArmTimer(connectTimer, timeouts.connect);
-    ArmTimer(totalTimer, timeouts.pullTotal);
+    for (QTimer* limit : {&connectTimer, &idleTimer, &totalTimer}) PrepareLimit(*limit);
+    connectTimer.start(timeouts.connect);  // the idle time starts once the request is sent
+    totalTimer.start(timeouts.pullTotal);
     QMetaObject::invokeMethod(
         this, [this] { Start(); }, Qt::QueuedConnection);
   }
@@ -94,13 +95,14 @@ class Binding : public QObject {
   }
 
  private:
-  void ArmTimer(QTimer& timer, int milliseconds) {
+  // A time limit: once it passes, the binding ends as timed out.
+  void PrepareLimit(QTimer& timer) {
     timer.setSingleShot(true);
+    timer.setTimerType(Qt::PreciseTimer);  // a coarse timer may fire 5% early
     connect(&timer, &QTimer::timeout, this, [this] {
       timedOut = true;
       ScheduleDelivery();
     });
-    timer.start(milliseconds);
   }
 
   void Start() {
@@ -128,11 +130,6 @@ class Binding : public QObject {
       ScheduleDelivery();
     });
     connect(reply, &QNetworkReply::finished, this, [this] { ScheduleDelivery(); });
-    idleTimer.setSingleShot(true);
-    connect(&idleTimer, &QTimer::timeout, this, [this] {
-      timedOut = true;
-      ScheduleDelivery();
-    });
   }
 
   void RestartIdleTime() {
