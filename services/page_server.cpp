@@ -6,6 +6,7 @@
 #include <netinet/in.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -18,12 +19,12 @@ namespace {
 
 using std::chrono::milliseconds;
 
-constexpr int WORKER_THREADS = 32;  // hung responses each hold one until the server stops
+constexpr int WORKER_THREADS = 32;  // a hung response holds one until its client leaves
+constexpr milliseconds CLIENT_CHECK_PERIOD{100};
 
-// Shuts the connection a request came in on, so that the client sees it closed without any
-// response; the server's own write of the response then fails and it drops the connection.
-// The library does not hand out the socket, so it is found by its two addresses.
-void ShutConnection(const httplib::Request& request) {
+// The socket of the connection a request came in on, or -1. The library does not hand it
+// out, so it is found by its two addresses.
+int FindSocket(const Connection& connection) {
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
     const int fd = std::atoi(entry.path().filename().c_str());
@@ -35,12 +36,27 @@ void ShutConnection(const httplib::Request& request) {
       continue;
     char peerAddress[INET_ADDRSTRLEN] = {};
     inet_ntop(AF_INET, &peer.sin_addr, peerAddress, sizeof peerAddress);
-    if (ntohs(local.sin_port) == request.local_port && ntohs(peer.sin_port) == request.remote_port &&
-        request.remote_addr == peerAddress) {
-      shutdown(fd, SHUT_RDWR);
-      return;
-    }
+    if (ntohs(local.sin_port) == connection.localPort && ntohs(peer.sin_port) == connection.remotePort &&
+        connection.remoteAddress == peerAddress)
+      return fd;
   }
+  return -1;
+}
+
+// Shuts the connection, so that the client sees it closed without any response; the
+// server's own write of the response then fails and it drops the connection.
+void ShutConnection(const Connection& connection) {
+  const int fd = FindSocket(connection);
+  if (fd >= 0) shutdown(fd, SHUT_RDWR);
+}
+
+// Whether the client closed its end of the connection.
+bool IsClientGone(const Connection& connection) {
+  const int fd = FindSocket(connection);
+  if (fd < 0) return true;
+  char byte = 0;
+  const ssize_t peeked = recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+  return peeked == 0 || (peeked < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
 }
 
 // Exactly `size` bytes of markup comments that carry none of the services' markers.
@@ -114,22 +130,26 @@ bool PageServer::WaitUnlessStopping(milliseconds duration) {
   return !stopSignal.wait_for(lock, duration, [this] { return stopping; });
 }
 
-void PageServer::WaitForStop() {
-  std::unique_lock lock(stopLock);
-  stopSignal.wait(lock, [this] { return stopping; });
+// Waits until the server stops or the client leaves: a client that gave up frees the
+// response's thread, while one still waiting never hears more.
+void PageServer::HangUntilStopOrClientGone(const Connection& connection) {
+  while (WaitUnlessStopping(CLIENT_CHECK_PERIOD) && !IsClientGone(connection)) {
+  }
 }
 
 // Sends the body as the plan says: in slices at the trickle rate, and only up to the cut or
-// hang point, after which the connection is closed or left waiting until the server stops.
-bool PageServer::SendBodyPart(const std::string& body, const FaultPlan& plan, std::size_t offset,
-                              httplib::DataSink& sink) {
+// hang point, after which the connection is closed, or left waiting until the server stops
+// or the client leaves and then closed. Lifting the hang fault does not end a response that
+// hangs already.
+bool PageServer::SendBodyPart(const Connection& connection, const std::string& body, const FaultPlan& plan,
+                              std::size_t offset, httplib::DataSink& sink) {
   std::size_t limit = body.size();
   if (plan.cutAfterBytes >= 0) limit = std::min<std::size_t>(limit, plan.cutAfterBytes);
   if (plan.hangAfterBytes >= 0) limit = std::min<std::size_t>(limit, plan.hangAfterBytes);
   if (offset >= limit) {
     const bool hangFirst =
         plan.hangAfterBytes >= 0 && (plan.cutAfterBytes < 0 || plan.hangAfterBytes <= plan.cutAfterBytes);
-    if (hangFirst) WaitForStop();
+    if (hangFirst) HangUntilStopOrClientGone(connection);
     return false;  // the library closes the connection
   }
   std::size_t slice = limit - offset;
@@ -145,11 +165,13 @@ bool PageServer::SendBodyPart(const std::string& body, const FaultPlan& plan, st
 }
 
 void PageServer::AnswerPage(const httplib::Request& request, httplib::Response& response) {
+  if (options.requestSeen) options.requestSeen(request.target);
   ServicePage page = AnswerRequest(PageContext{*options.content, Now(), options.storyEndSentence}, request);
   const FaultPlan plan = PlanFaults(faults, request.target);
   if (plan.delayMs > 0) WaitUnlessStopping(milliseconds(plan.delayMs));
+  const Connection connection{request.local_port, request.remote_port, request.remote_addr};
   if (plan.close) {
-    ShutConnection(request);
+    ShutConnection(connection);
     return;
   }
   if (plan.status != 0) page = MakeErrorPage(plan.status);
@@ -162,10 +184,11 @@ void PageServer::AnswerPage(const httplib::Request& request, httplib::Response& 
     return;
   }
   auto body = std::make_shared<const std::string>(std::move(page.body));
-  response.set_content_provider(body->size(), page.contentType.c_str(),
-                                [this, body, plan](std::size_t offset, std::size_t, httplib::DataSink& sink) {
-                                  return SendBodyPart(*body, plan, offset, sink);
-                                });
+  response.set_content_provider(
+      body->size(), page.contentType.c_str(),
+      [this, body, plan, connection](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+        return SendBodyPart(connection, *body, plan, offset, sink);
+      });
 }
 
 void PageServer::AnswerControl(const httplib::Request& request, httplib::Response& response) {

@@ -29,6 +29,15 @@ struct ServiceOptions {
   std::function<std::int64_t()> clock;     // Unix seconds; the system clock when empty
   bool logRequests = false;                // one line per request on standard error
   std::shared_ptr<ContentSource> content;  // the demonstration content of `seed` when null
+  // Told the target of every page request as it arrives, on the server's threads.
+  std::function<void(const std::string& target)> requestSeen;
+};
+
+// The two ends of the connection a request came in on.
+struct Connection {
+  int localPort;
+  int remotePort;
+  std::string remoteAddress;
 };
 
 class PageServer {
@@ -37,7 +46,7 @@ class PageServer {
   // -1 if it could not bind.
   PageServer(ServiceOptions options, int port);
   // Ends every response in progress (delays, trickles, hangs), stops listening and waits for
-  // the server's threads.
+  // the server's threads. A hung response also ends when its client leaves.
   ~PageServer();
   PageServer(const PageServer&) = delete;
   PageServer& operator=(const PageServer&) = delete;
@@ -48,8 +57,9 @@ class PageServer {
  private:
   std::int64_t Now() const;
   bool WaitUnlessStopping(std::chrono::milliseconds duration);
-  void WaitForStop();
-  bool SendBodyPart(const std::string& body, const FaultPlan& plan, std::size_t offset, httplib::DataSink& sink);
+  void HangUntilStopOrClientGone(const Connection& connection);
+  bool SendBodyPart(const Connection& connection, const std::string& body, const FaultPlan& plan, std::size_t offset,
+                    httplib::DataSink& sink);
   void AnswerPage(const httplib::Request& request, httplib::Response& response);
   void AnswerControl(const httplib::Request& request, httplib::Response& response);
 

@@ -2,6 +2,7 @@
 #include <chrono>
 #include <functional>
 #include <thread>
+#include <vector>
 
 #include "services_test_support.h"
 
@@ -187,6 +188,22 @@ TEST(ServiceFaults, AHungResponseLastsUntilTheServerStops) {
   EXPECT_FALSE(waiting.completed);
   EXPECT_EQ(waiting.body, page.substr(0, 40));
   EXPECT_LT(waiting.seconds, 30.0);
+}
+
+// Hung responses end when their clients give up, so that however many clients gave up on
+// them the server still has threads to answer, also once the hang is lifted.
+TEST(ServiceFaults, AHungResponseEndsWhenItsClientLeaves) {
+  PageServer server(ServiceOptions{}, 0);
+  const int port = server.Port();
+  const std::string target = "/custom/ftmarkets-com/wml/quote.asp?symb=US:IBM";
+  SetFault(server.Faults(), Fault{"/", FaultKind::Hang, 0});
+  std::vector<std::thread> clients;
+  for (int i = 0; i < 40; ++i) clients.emplace_back([&] { EXPECT_FALSE(Observe(port, target, 1).completed); });
+  for (std::thread& client : clients) client.join();
+  ClearFaults(server.Faults());
+  const Exchange served = Observe(port, target, 5);
+  EXPECT_TRUE(served.completed);
+  EXPECT_EQ(served.status, 200);
 }
 
 TEST(ServiceFaults, ControlPathChangesFaultsWhileRunning) {

@@ -1,9 +1,11 @@
 #include "device_programs.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
-#include <fstream>
 
 #include "coredll/host.h"
 
@@ -55,11 +57,15 @@ const char POWER_SCRIPT[] = R"sh(#!/bin/sh
 exec "${0%/*}/ctlpnl.exe" "cplmain.cpl, 3"
 )sh";
 
-void WriteProgram(const std::filesystem::path& path, const char* script) {
-  std::error_code error;
-  if (std::filesystem::exists(path, error)) return;
-  std::ofstream(path) << script;
-  ::chmod(path.c_str(), 0755);
+// Writes a program that is missing in the folder. It is made as a new file, never through a
+// link or over anything already there, so it cannot land outside the device root.
+void WriteProgram(int folder, const char* name, const char* script) {
+  const int file = ::openat(folder, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0755);
+  if (file < 0) return;
+  ::fchmod(file, 0755);  // whatever the umask
+  const std::size_t length = std::strlen(script);
+  if (::write(file, script, length) != static_cast<ssize_t>(length)) ::unlinkat(folder, name, 0);
+  ::close(file);
 }
 
 }  // namespace
@@ -68,6 +74,10 @@ void CreateDevicePrograms() {
   std::filesystem::path windows = std::filesystem::path(GetDeviceRoot()) / "Windows";
   std::error_code error;
   std::filesystem::create_directories(windows, error);
-  WriteProgram(windows / "ctlpnl.exe", CONTROL_PANEL_SCRIPT);
-  WriteProgram(windows / "power.exe", POWER_SCRIPT);
+  // The Windows folder itself is not followed if it is a link.
+  const int folder = ::open(windows.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (folder < 0) return;
+  WriteProgram(folder, "ctlpnl.exe", CONTROL_PANEL_SCRIPT);
+  WriteProgram(folder, "power.exe", POWER_SCRIPT);
+  ::close(folder);
 }

@@ -1,7 +1,13 @@
 #include "item_registry.h"
 
-#include <algorithm>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 
+#include <algorithm>
+#include <cstdio>
+
+#include "coredll/host.h"
 #include "coredll/registry.h"
 
 namespace {
@@ -32,6 +38,10 @@ void WriteNumber(HKEY key, const WCHAR* name, DWORD value) {
 
 }  // namespace
 
+ItemEntry DefaultItemEntry(const std::u16string& libraryPath) {
+  return ItemEntry{DEFAULT_ITEM, libraryPath, true, 0, true};
+}
+
 void RegisterDefaultItem(const std::u16string& libraryPath) {
   std::u16string subKey = std::u16string(ITEMS_KEY) + u"\\" + DEFAULT_ITEM;
   HKEY key = nullptr;
@@ -43,9 +53,10 @@ void RegisterDefaultItem(const std::u16string& libraryPath) {
   RegSetValueExW(key, u"DLL", 0, REG_SZ, reinterpret_cast<const BYTE*>(libraryPath.c_str()),
                  static_cast<DWORD>((libraryPath.size() + 1) * sizeof(WCHAR)));
   if (disposition == REG_CREATED_NEW_KEY) {
-    WriteNumber(key, u"Enabled", 1);
-    WriteNumber(key, u"Order", 0);
-    WriteNumber(key, u"Options", 1);
+    const ItemEntry entry = DefaultItemEntry(libraryPath);
+    WriteNumber(key, u"Enabled", entry.enabled);
+    WriteNumber(key, u"Order", entry.order);
+    WriteNumber(key, u"Options", entry.hasOptions);
   }
   RegCloseKey(key);
 }
@@ -75,4 +86,31 @@ std::vector<ItemEntry> ReadItemEntries() {
   std::stable_sort(entries.begin(), entries.end(),
                    [](const ItemEntry& a, const ItemEntry& b) { return a.order < b.order; });
   return entries;
+}
+
+std::vector<std::string> ItemLibraryFolders() {
+  const QDir program(QCoreApplication::applicationDirPath());
+  const QString candidates[] = {program.path(), program.filePath(QStringLiteral(GLIMLINE_INSTALLED_PLUGIN_DIR)),
+                                QString::fromStdString(GetDeviceRoot() + "/Windows")};
+  std::vector<std::string> folders;
+  for (const QString& candidate : candidates) {
+    const QString real = QFileInfo(candidate).canonicalFilePath();
+    if (!real.isEmpty() && QFileInfo(real).isDir()) folders.push_back(real.toStdString());
+  }
+  return folders;
+}
+
+bool ResolveItemLibrary(const ItemEntry& entry, std::u16string* realPath) {
+  const QFileInfo library(QString::fromStdU16String(entry.libraryPath));
+  const QString real = library.canonicalFilePath();
+  const std::vector<std::string> folders = ItemLibraryFolders();
+  if (!real.isEmpty() && QFileInfo(real).isFile() &&
+      std::count(folders.begin(), folders.end(), QFileInfo(real).path().toStdString()) > 0) {
+    *realPath = real.toStdU16String();
+    return true;
+  }
+  std::fprintf(stderr, "glimline-today: item \"%s\": its library %s is not in a plug-in folder; it is not loaded\n",
+               QString::fromStdU16String(entry.name).toUtf8().constData(),
+               QString::fromStdU16String(entry.libraryPath).toUtf8().constData());
+  return false;
 }

@@ -9,6 +9,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "coredll/host.h"
 #include "device_programs.h"
@@ -65,8 +68,18 @@ void FitStripToItems(TodayScreen& screen, const TodayOptions& options, const QSc
 
 int RunToday(const TodayOptions& options, const QScreen& display) {
   if (!options.deviceRoot.isEmpty()) SetDeviceRoot(options.deviceRoot.toStdString());
+  std::string problem;
+  if (!CheckDeviceRoot(&problem))
+    std::fprintf(
+        stderr, "glimline-today: the device root %s %s; the Today screen shows its default item with default options\n",
+        GetDeviceRoot().c_str(), problem.c_str());
+  const TodayRunningMark running;  // until the screen is gone and its items have saved
   CreateDevicePrograms();
-  RegisterDefaultItem(BuiltPlugin());
+  const std::u16string plugin = BuiltPlugin();
+  RegisterDefaultItem(plugin);
+  // Without a usable registry there are no entries: the default item runs all the same.
+  std::vector<ItemEntry> entries = ReadItemEntries();
+  if (entries.empty()) entries.push_back(DefaultItemEntry(plugin));
 
   const QRect place = WindowPlace(options, display);
   TodayScreen screen(place.x(), place.y(), place.width(), place.height(), options.strip);
@@ -78,7 +91,7 @@ int RunToday(const TodayOptions& options, const QScreen& display) {
     printedScreen = &screen;
     SetTextShownHook(PrintShownText);
   }
-  screen.LoadItems();
+  screen.LoadItems(entries);
   if (options.strip) {
     FitStripToItems(screen, options, display);
     ReserveScreenEdge(WindowWidget(screen.Window()), options.stripAtBottom);

@@ -11,13 +11,22 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <grp.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "coredll/host.h"
 #include "coredll/registry.h"
 #include "page_server.h"
+#include "testing/registry_file.h"
 #include "testing/scoped_device_root.h"
 
 namespace {
@@ -50,18 +59,61 @@ bool HasValue(const std::u16string& page, const WCHAR* name) {
   return result == ERROR_SUCCESS;
 }
 
+// The user today runs as in the tests where file permissions must count: nobody when the
+// tests run as root, who may write anything, else the tests' own user.
+constexpr uid_t NOBODY = 65534;
+bool RunsAsNobody() { return geteuid() == 0; }
+
+// Makes a file this user, or the user today runs as, cannot write: left by another user when
+// today runs as nobody, else left read-only.
+void MakeUnwritableForToday(const fs::path& path) {
+  if (!RunsAsNobody()) fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+}
+
+// A composed ticker line of the default options: the battery and memory figures.
+const QRegularExpression TICKER_LINE(R"(Memory Usage: \d+%)");
+
 class TodayProgramTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_GT(port, 0); }
-  // Runs today in the test's device root against the stand-in; its standard output.
-  QString RunToday(const QStringList& arguments, int* exitCode) {
-    QProcess today;
+  // Starts today in a device root (the test's own unless given) against the stand-in at
+  // servicePort; as the permission tests' user when permissionsCount is set.
+  void StartToday(QProcess& today, const QStringList& arguments, int servicePort, const fs::path& deviceRootPath = {}) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("GLIMLINE_SERVICE_HOST", QString("127.0.0.1:%1").arg(port));
+    environment.insert("GLIMLINE_SERVICE_HOST", QString("127.0.0.1:%1").arg(servicePort));
     environment.insert("QT_QPA_PLATFORM", "offscreen");
     today.setProcessEnvironment(environment);
     today.setProcessChannelMode(QProcess::SeparateChannels);
-    today.start(TODAY_PROGRAM, QStringList{"--device-root", QString::fromStdString(root.string())} + arguments);
+    if (permissionsCount && RunsAsNobody()) {
+      today.setChildProcessModifier([] {
+        if (setgroups(0, nullptr) != 0 || setgid(NOBODY) != 0 || setuid(NOBODY) != 0) _exit(126);
+      });
+    }
+    const fs::path used = deviceRootPath.empty() ? root : deviceRootPath;
+    today.start(TODAY_PROGRAM, QStringList{"--device-root", QString::fromStdString(used.string())} + arguments);
+  }
+  struct Run {
+    int exitCode;
+    QString out, err;
+  };
+  // Runs today for the seconds given and waits for its end.
+  Run RunTodayFor(int seconds, const fs::path& deviceRootPath = {}) {
+    QProcess today;
+    StartToday(today, {"--seconds", QString::number(seconds), "--lines"}, port, deviceRootPath);
+    EXPECT_TRUE(today.waitForFinished(60000));
+    return {today.exitStatus() == QProcess::NormalExit ? today.exitCode() : -1,
+            QString::fromUtf8(today.readAllStandardOutput()), QString::fromUtf8(today.readAllStandardError())};
+  }
+  // From now on today runs as the user for whom file permissions count; the test's device
+  // root is that user's.
+  void LetPermissionsCount() {
+    permissionsCount = true;
+    if (RunsAsNobody()) ASSERT_EQ(chown(root.c_str(), NOBODY, NOBODY), 0);
+  }
+  // Runs today against the fixture's stand-in; its standard output.
+  QString RunToday(const QStringList& arguments, int* exitCode) {
+    QProcess today;
+    StartToday(today, arguments, port);
     EXPECT_TRUE(today.waitForFinished(90000));
     *exitCode = today.exitStatus() == QProcess::NormalExit ? today.exitCode() : -1;
     return QString::fromUtf8(today.readAllStandardOutput());
@@ -70,6 +122,7 @@ class TodayProgramTest : public ::testing::Test {
   fs::path root = deviceRoot.Path();
   PageServer server{ServiceOptions{}, 0};
   int port = server.Port();
+  bool permissionsCount = false;
 };
 
 TEST_F(TodayProgramTest, PrintsEveryComposedLineWithLiveDataAndWritesTheSettingsAtExit) {
@@ -185,6 +238,188 @@ TEST_F(TodayProgramTest, ControlPanelProgramsOpenTheFirstInstalledSettingsProgra
     ASSERT_TRUE(record.open(QIODevice::ReadOnly));
     EXPECT_EQ(record.readAll().toStdString(), c.started);
   }
+}
+
+// The services hang for the first 20 seconds: every page request is accepted, its headers
+// sent, and then nothing. Once they are well again the news comes back within the ticker's
+// own recovery, five "Connecting" lines and one refresh, and the requests it makes reach them.
+TEST_F(TodayProgramTest, NewsComesBackOnceHungServicesHealAndEveryLaterRequestReachesThem) {
+  using Clock = std::chrono::steady_clock;
+  struct Seen {
+    std::string target;
+    Clock::time_point when;
+  };
+  std::mutex seenLock;
+  std::vector<Seen> seen;
+  ServiceOptions options;
+  options.requestSeen = [&](const std::string& target) {
+    std::lock_guard guard(seenLock);
+    seen.push_back({target, Clock::now()});
+  };
+  PageServer hanging(options, 0);
+  ASSERT_GT(hanging.Port(), 0);
+  SetFault(hanging.Faults(), Fault{"/", FaultKind::Hang, 0});
+  HKEY misc = OpenOptions(u"Misc");
+  WriteNumber(misc, u"Ticker Speed", 4);  // the fastest lines, so that the recovery takes less time
+  RegCloseKey(misc);
+
+  QProcess today;
+  StartToday(today, {"--seconds", "100", "--lines"}, hanging.Port());
+  const Clock::time_point started = Clock::now();
+  std::optional<Clock::time_point> healed;
+  QStringList linesBefore, linesAfter;
+  const QRegularExpression headline(R"(Latest (\w+) News: +\[1\] \S)");
+  bool newsBack = false;
+  while (!newsBack && today.state() != QProcess::NotRunning && Clock::now() - started < std::chrono::seconds(95)) {
+    today.waitForReadyRead(100);
+    if (!healed && Clock::now() - started >= std::chrono::seconds(20)) {
+      ClearFaults(hanging.Faults());
+      healed = Clock::now();
+    }
+    while (today.canReadLine()) {
+      const QString line = QString::fromUtf8(today.readLine()).trimmed();
+      (healed ? linesAfter : linesBefore).append(line);
+      newsBack = newsBack || (healed && line.contains(headline));
+    }
+  }
+  today.terminate();
+  EXPECT_TRUE(today.waitForFinished(10000));
+  ASSERT_TRUE(healed);
+
+  EXPECT_FALSE(linesBefore.isEmpty());
+  for (const QString& line : linesBefore) EXPECT_FALSE(line.contains(headline)) << line.toStdString();
+  ASSERT_TRUE(newsBack) << linesAfter.join('\n').toStdString();
+  // One line may have been composed as the services healed.
+  EXPECT_LE(linesAfter.filter("Latest News: Connecting....").size(), 6) << linesAfter.join('\n').toStdString();
+  std::set<std::string> newsAfterHealing;
+  {
+    std::lock_guard guard(seenLock);
+    for (const Seen& request : seen)
+      if (request.when > *healed &&
+          (request.target.rfind("/wmlabc/", 0) == 0 || request.target.rfind("/guests/", 0) == 0))
+        newsAfterHealing.insert(request.target);
+  }
+  EXPECT_GE(newsAfterHealing.size(), 5u) << "a request for each category";
+}
+
+// A device root that cannot be used is said with its path and the reason, and the Today
+// screen still shows its default item with the default options.
+TEST_F(TodayProgramTest, AnUnusableDeviceRootIsSaidAndTheDefaultItemStillRuns) {
+  LetPermissionsCount();
+  std::ofstream(root / "file") << "a file, not a folder";
+  fs::create_directories(root / "folder-registry" / "registry.db");
+  if (RunsAsNobody()) ASSERT_EQ(chown((root / "folder-registry").c_str(), NOBODY, NOBODY), 0);
+  fs::create_directories(root / "read-only");
+  fs::permissions(root / "read-only", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                          fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+  const struct {
+    fs::path deviceRoot;
+    const char* problem;
+  } cases[] = {
+      {root / "file" / "device", "cannot be made (Not a directory)"},
+      {root / "folder-registry", "holds a registry.db that is not a file"},
+      {root / "read-only", "cannot be written (Permission denied)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.deviceRoot);
+    const Run run = RunTodayFor(3, c.deviceRoot);
+    EXPECT_EQ(run.exitCode, 0);
+    const std::string said = "glimline-today: the device root " + c.deviceRoot.string() + " " + c.problem;
+    EXPECT_TRUE(run.err.contains(QString::fromStdString(said))) << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains(TICKER_LINE)) << run.out.toStdString();
+  }
+  fs::permissions(root / "read-only", fs::perms::owner_all);
+}
+
+// Only libraries in the program's own folders and the device root's Windows folder are
+// loaded, by their real paths; any other named in the registry is refused, and said, before
+// any of its code runs.
+TEST_F(TodayProgramTest, ItemLibrariesLoadOnlyFromThePluginFolders) {
+  QTemporaryDir outside;
+  const fs::path away = outside.path().toStdString();
+  fs::create_directories(root / "Windows");
+  fs::copy_file(MARKER_LIBRARY, away / "outside.so");
+  fs::copy_file(MARKER_LIBRARY, away / "linked.so");
+  fs::create_symlink(away / "linked.so", root / "Windows" / "linked.so");
+  fs::copy_file(MARKER_LIBRARY, root / "Windows" / "inside.so");
+  const struct {
+    const char16_t* item;
+    fs::path library;
+    fs::path loadedMark;
+    bool loaded;
+  } cases[] = {
+      {u"Outside", away / "outside.so", away / "outside.so.loaded", false},
+      {u"Linked", root / "Windows" / "linked.so", away / "linked.so.loaded", false},
+      {u"Inside", root / "Windows" / "inside.so", root / "Windows" / "inside.so.loaded", true},
+  };
+  for (const auto& c : cases) {
+    HKEY item = nullptr;
+    ASSERT_EQ(
+        RegCreateKeyExW(HKEY_LOCAL_MACHINE, (u"Software\\glimLine\\Today\\Items\\" + std::u16string(c.item)).c_str(), 0,
+                        nullptr, 0, KEY_WRITE, nullptr, &item, nullptr),
+        ERROR_SUCCESS);
+    WriteText(item, u"DLL", c.library.u16string());
+    WriteNumber(item, u"Enabled", 1);
+    RegCloseKey(item);
+  }
+  const Run run = RunTodayFor(2);
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_TRUE(run.out.contains(TICKER_LINE)) << run.out.toStdString();
+  for (const auto& c : cases) {
+    const std::string item(c.item, c.item + std::char_traits<char16_t>::length(c.item));
+    SCOPED_TRACE(item);
+    EXPECT_EQ(fs::exists(c.loadedMark), c.loaded);
+    const std::string refused = "glimline-today: item \"" + item + "\": its library " + c.library.string() +
+                                " is not in a plug-in folder; it is not loaded";
+    EXPECT_EQ(run.err.contains(QString::fromStdString(refused)), !c.loaded) << run.err.toStdString();
+  }
+}
+
+// The control-panel programs are made as new files, never through a link: neither a link in
+// their place nor a linked Windows folder makes a file outside the device root.
+TEST_F(TodayProgramTest, ControlPanelProgramsAreNeverWrittenThroughLinks) {
+  QTemporaryDir outside;
+  const fs::path away = outside.path().toStdString();
+  fs::create_directories(root / "program-link" / "Windows");
+  fs::create_symlink(away / "ctlpnl.exe", root / "program-link" / "Windows" / "ctlpnl.exe");
+  fs::create_directories(root / "folder-link");
+  fs::create_symlink(away, root / "folder-link" / "Windows");
+  for (const char* deviceRoot : {"program-link", "folder-link"}) {
+    SCOPED_TRACE(deviceRoot);
+    EXPECT_EQ(RunTodayFor(1, root / deviceRoot).exitCode, 0);
+    EXPECT_TRUE(fs::is_empty(away));
+  }
+  EXPECT_TRUE(fs::is_symlink(root / "program-link" / "Windows" / "ctlpnl.exe"));
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(root / "program-link" / "Windows" / "power.exe")));
+}
+
+// After a clean exit the database file alone holds every value: no value lives only in its
+// log, and the log is gone.
+TEST_F(TodayProgramTest, AfterACleanExitTheDatabaseFileAloneHoldsEveryValue) {
+  ASSERT_EQ(RunTodayFor(2).exitCode, 0);
+  const std::string database = (root / "registry.db").string();
+  for (const char* name : {"World", "Symbol[19]", "Update Interval", "Font Color", "Zip Code", "DLL"})
+    EXPECT_TRUE(IsValueInDatabaseFileAlone(database, name)) << name;
+  EXPECT_FALSE(fs::exists(root / "registry.db-wal"));
+}
+
+// A log and an index left beside the database by another user, or in a mode that keeps
+// today from writing them, do not keep the settings from being saved.
+TEST_F(TodayProgramTest, ALogAndIndexLeftByAnotherUserOrModeDoNotStopTheSave) {
+  LetPermissionsCount();
+  ASSERT_EQ(RunTodayFor(1).exitCode, 0);
+  const std::string database = (root / "registry.db").string();
+  ASSERT_TRUE(DeleteValueInRegistryFile(database, "Font Size"));
+  for (const char* suffix : {"-wal", "-shm"}) {
+    const fs::path stale = database + suffix;
+    std::ofstream(stale, std::ios::binary);
+    fs::resize_file(stale, std::string(suffix) == "-shm" ? 32768 : 0);
+    MakeUnwritableForToday(stale);
+  }
+  const Run run = RunTodayFor(2);
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_TRUE(run.out.contains(TICKER_LINE)) << run.out.toStdString();
+  EXPECT_TRUE(IsValueInRegistryFile(database, "Font Size")) << run.err.toStdString();
 }
 
 }  // namespace

@@ -167,11 +167,12 @@ void TodayScreen::FollowDate() {
   InvalidateRect(window, &header, TRUE);
 }
 
-void TodayScreen::LoadItems() {
+void TodayScreen::LoadItems(const std::vector<ItemEntry>& entries) {
   assert(window != nullptr);
-  for (const ItemEntry& entry : ReadItemEntries()) {
-    if (!entry.enabled || entry.libraryPath.empty()) continue;
-    HMODULE module = LoadLibraryW(entry.libraryPath.c_str());
+  for (const ItemEntry& entry : entries) {
+    std::u16string library;
+    if (!entry.enabled || entry.libraryPath.empty() || !ResolveItemLibrary(entry, &library)) continue;
+    HMODULE module = LoadLibraryW(library.c_str());
     if (module == nullptr) continue;
     auto initialize = reinterpret_cast<PFNCUSTOMINITIALIZEITEM>(
         GetProcAddressW(module, MAKEINTRESOURCEW(ORDINAL_INITIALIZE_CUSTOM_ITEM)));

@@ -7,6 +7,7 @@
 
 #include <deque>
 #include <string>
+#include <vector>
 
 #include "coredll/gdi.h"
 #include "coredll/module.h"
@@ -36,8 +37,9 @@ class TodayScreen {
   // The date header text, for telling it apart from what items draw.
   const std::u16string& HeaderText() const { return headerText; }
 
-  // Loads every enabled item library, calls its InitializeCustomItem and lays the items out.
-  void LoadItems();
+  // Loads the library of every enabled entry (from the plug-in folders only), calls its
+  // InitializeCustomItem and lays the items out.
+  void LoadItems(const std::vector<ItemEntry>& entries);
   // Places the items below the header, each as wide as the Today window and cyp high.
   void LayOutItems();
   // The refresh: items are told to drop their caches, asked for their height and laid out.

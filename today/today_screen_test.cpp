@@ -47,7 +47,7 @@ class TodayScreenTest : public ::testing::Test {
   void SetUp() override {
     RegisterDefaultItem(QDir(QCoreApplication::applicationDirPath()).filePath("libglimLine.so").toStdU16String());
     screen = std::make_unique<TodayScreen>(100, 80, 240, 320, false);
-    screen->LoadItems();
+    screen->LoadItems(ReadItemEntries());
     ASSERT_EQ(screen->Items().size(), 1u);
     ASSERT_NE(screen->Items().front().window, nullptr);
   }

@@ -20,9 +20,9 @@
 namespace {
 class FeedRequests : public ::testing::Test {
  protected:
-  LoopbackServer services;
   std::mutex mutex;
   std::multiset<std::string> requested;  // path and query of every request
+  LoopbackServer services;               // stopped first: its handler records into the two above
   std::unique_ptr<TickerState> state = std::make_unique<TickerState>();
 
   // Like the library, the test holds a component session while its slots exist: ending it

@@ -20,16 +20,17 @@ std::u16string PluginPath() {
   return path.substr(0, path.rfind(u'/') + 1) + u"libglimLine.so";
 }
 
-bool ReadSpeed(DWORD* speed) {
+bool ReadMiscNumber(const WCHAR* name, DWORD* number) {
   HKEY key = nullptr;
   if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, MISC_KEY, 0, 0, &key) != ERROR_SUCCESS) return false;
-  DWORD size = sizeof *speed, type = 0;
-  LONG result = RegQueryValueExW(key, u"Ticker Speed", nullptr, &type, reinterpret_cast<BYTE*>(speed), &size);
+  DWORD size = sizeof *number, type = 0;
+  LONG result = RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(number), &size);
   RegCloseKey(key);
   return result == ERROR_SUCCESS;
 }
 
 TEST(PluginModuleTest, ExportsByOrdinalAndWritesTheSettingsAtUnloadWithoutAnyWindow) {
+  RegDeleteKeyW(HKEY_LOCAL_MACHINE, MISC_KEY);  // left by an earlier run
   HKEY key = nullptr;
   ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, MISC_KEY, 0, nullptr, 0, 0, nullptr, &key, nullptr), ERROR_SUCCESS);
   DWORD speed = 4;
@@ -44,12 +45,14 @@ TEST(PluginModuleTest, ExportsByOrdinalAndWritesTheSettingsAtUnloadWithoutAnyWin
   EXPECT_TRUE(GetClassInfoW(plugin, u"glimLine main program", &itemClass));
   EXPECT_EQ(itemClass.style, 11u);
 
-  // What the library read at load is written back at unload.
-  ASSERT_EQ(RegDeleteKeyW(HKEY_LOCAL_MACHINE, MISC_KEY), ERROR_SUCCESS);
-  ASSERT_FALSE(ReadSpeed(&speed));
+  // At unload the library writes the values it found missing and keeps the speed it read.
+  DWORD fontSize = 0;
+  ASSERT_FALSE(ReadMiscNumber(u"Font Size", &fontSize));
   EXPECT_TRUE(FreeLibrary(plugin));
+  ASSERT_TRUE(ReadMiscNumber(u"Font Size", &fontSize));
+  EXPECT_EQ(fontSize, 1u);
   speed = 0;
-  ASSERT_TRUE(ReadSpeed(&speed));
+  ASSERT_TRUE(ReadMiscNumber(u"Ticker Speed", &speed));
   EXPECT_EQ(speed, 4u);
   EXPECT_FALSE(GetClassInfoW(plugin, u"glimLine main program", &itemClass));
 }

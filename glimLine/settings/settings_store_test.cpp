@@ -238,6 +238,69 @@ TEST_F(SettingsStoreTest, SaveReachesTheRegistryFileWholeWhenItReturns) {
     EXPECT_TRUE(IsValueInRegistryFile(database, name)) << name;
 }
 
+// Values another process writes while the ticker runs stay as it wrote them, unless they were
+// changed here too: a save writes only what differs from what was last loaded or saved.
+TEST_F(SettingsStoreTest, SaveKeepsWhatAnotherProcessWroteUnlessItChangedHereToo) {
+  SaveSettings(*std::make_unique<TickerState>());
+  auto state = Loaded();
+  const std::string database = (deviceRoot.Path() / "registry.db").string();
+  const auto writeElsewhere = [&](const char* name, const void* data, int size) {
+    ASSERT_TRUE(ChangeValueInRegistryFile(database, name, data, size)) << name;
+  };
+  const DWORD off = 0, red = 0x000000FF;
+  WCHAR symbol[SYMBOL_CHARS] = u"AAPL", zip[SYMBOL_CHARS] = u"90210";
+  writeElsewhere("World", &off, sizeof off);
+  writeElsewhere("Symbol[03]", symbol, sizeof symbol);
+  writeElsewhere("Zip Code", zip, sizeof zip);
+  writeElsewhere("Font Color", &red, sizeof red);
+  wcscpy(state->zipCode, u"10001");
+  state->tickerSpeeds.selected = 4;
+  SaveSettings(*state);
+
+  auto reloaded = Loaded();
+  EXPECT_EQ(reloaded->newsEnabled[World - 1], 0);
+  EXPECT_EQ(std::u16string(reloaded->quotes[3].symbol), u"AAPL");
+  EXPECT_EQ(GetFontColor(*reloaded), red);
+  EXPECT_EQ(std::u16string(reloaded->zipCode), u"10001");  // changed here as well: this save wins
+  EXPECT_EQ(reloaded->tickerSpeeds.selected, 4);
+
+  // What this save wrote is what it knows: a later change elsewhere survives the next save.
+  writeElsewhere("Zip Code", zip, sizeof zip);
+  SaveSettings(*state);
+  EXPECT_EQ(std::u16string(Loaded()->zipCode), u"90210");
+}
+
+// With no other writer, a save leaves every value exactly as a save of all of them would,
+// also values stored with another type or size than the ones the store writes.
+TEST_F(SettingsStoreTest, SaveRewritesStoredValuesOfAnotherTypeOrSizeAsItsFieldsHoldThem) {
+  struct Case {
+    const WCHAR* key;
+    const WCHAR* name;
+    DWORD storedType;
+    std::vector<BYTE> stored;
+    DWORD savedType;
+    std::vector<BYTE> saved;
+  };
+  std::vector<BYTE> longText(60, 'x'), zipField(50, 0);
+  const char16_t defaultZip[] = u"07981";
+  std::memcpy(zipField.data(), defaultZip, sizeof defaultZip);
+  const Case cases[] = {
+      {NEWS_KEY, u"World", REG_SZ, {'0', 0, 0, 0}, REG_DWORD, {'0', 0, 0, 0}},       // taken as its bytes
+      {MISC_KEY, u"Font Size", REG_DWORD, {7, 0, 0, 0}, REG_DWORD, {1, 0, 0, 0}},    // out of range: not taken
+      {MISC_KEY, u"Zip Code", REG_SZ, longText, REG_SZ, zipField},                   // too long: not taken
+      {STOCKS_KEY, u"Update Interval", REG_DWORD, {1, 0}, REG_DWORD, {1, 0, 0, 0}},  // two bytes over 3
+      {MISC_KEY, u"Weather", REG_DWORD, {0, 0, 0, 0}, REG_DWORD, {0, 0, 0, 0}},      // as it will be saved
+  };
+  for (const Case& c : cases) Store(c.key, c.name, c.storedType, c.stored.data(), static_cast<DWORD>(c.stored.size()));
+  SaveSettings(*Loaded());
+  for (const Case& c : cases) {
+    const StoredValue value = Query(c.key, c.name);
+    std::string name(c.name, c.name + wcslen(c.name));
+    EXPECT_EQ(value.type, c.savedType) << name;
+    EXPECT_EQ(value.bytes, c.saved) << name;
+  }
+}
+
 TEST_F(SettingsStoreTest, WithoutColourChooserTheColourIsYellowAndLoadAndSaveStillWork) {
   StoreDword(MISC_KEY, u"Font Color", 0x000000FF);
   auto state = std::make_unique<TickerState>();

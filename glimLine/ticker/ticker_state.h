@@ -9,6 +9,7 @@
 #include "coredll/types.h"
 #include "feeds/download_slot.h"
 #include "feeds/headline_list.h"
+#include "settings/settings_store.h"
 
 constexpr std::size_t LINE_CHARS = 1024;  // ticker line, feed texts, option texts, addresses
 constexpr std::size_t SYMBOL_CHARS = 25;  // a stock symbol or the ZIP code: 24 characters and a zero
@@ -79,6 +80,9 @@ struct TickerState {
   std::int32_t headlineCategory = 0;
   std::uint32_t headlineStart = 0;
   std::uint32_t headlineEnd = 0;
+  // The registry's values as this record last loaded or saved them; a save, which only reads
+  // the options, records what it stored.
+  mutable StoredSetting storedSettings[SETTING_COUNT];
 
   // Sets the initial values (the options before the stored settings are read).
   TickerState();

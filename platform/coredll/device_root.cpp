@@ -1,10 +1,18 @@
-// The device root folder and the mapping of device paths into it.
+// The device root folder, the mapping of device paths into it, its check and the mark of a
+// Today screen running on it.
 #include "coredll/host.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QString>
 #include <QStringList>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 
@@ -22,6 +30,10 @@ std::string NormaliseFolder(const std::string& folder) {
   while (text.size() > 1 && text.back() == '/') text.pop_back();
   return text;
 }
+
+std::string TodayLockPath() { return GetDeviceRoot() + "/today.lock"; }
+
+std::string Because(const char* what) { return std::string(what) + " (" + std::strerror(errno) + ")"; }
 
 std::string FromEnvironment(const char* name) {
   const char* value = std::getenv(name);
@@ -63,4 +75,51 @@ std::string DevicePathToHostPath(const WCHAR* devicePath) {
     hostPath += component.toStdString();
   }
   return hostPath;
+}
+
+bool CheckDeviceRoot(std::string* problem) {
+  const std::string root = GetDeviceRoot();
+  std::error_code error;
+  std::filesystem::create_directories(root, error);
+  struct stat info {};
+  if (::stat(root.c_str(), &info) != 0) {
+    *problem = Because("cannot be made");
+    return false;
+  }
+  if (!S_ISDIR(info.st_mode)) {
+    *problem = "is not a folder";
+    return false;
+  }
+  if (::access(root.c_str(), W_OK | X_OK) != 0) {
+    *problem = Because("cannot be written");
+    return false;
+  }
+  const std::string registry = root + "/registry.db";
+  if (::lstat(registry.c_str(), &info) != 0) return true;  // made at the first write
+  if (!S_ISREG(info.st_mode)) {
+    *problem = "holds a registry.db that is not a file";
+    return false;
+  }
+  if (::access(registry.c_str(), R_OK | W_OK) != 0) {
+    *problem = Because("holds a registry.db that cannot be written");
+    return false;
+  }
+  return true;
+}
+
+TodayRunningMark::TodayRunningMark()
+    : lockFile(::open(TodayLockPath().c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644)) {
+  if (lockFile >= 0) ::flock(lockFile, LOCK_SH);
+}
+
+TodayRunningMark::~TodayRunningMark() {
+  if (lockFile >= 0) ::close(lockFile);
+}
+
+bool IsTodayRunning() {
+  const int lockFile = ::open(TodayLockPath().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (lockFile < 0) return false;
+  const bool held = ::flock(lockFile, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  ::close(lockFile);
+  return held;
 }

@@ -1,8 +1,13 @@
 #include "coredll/host.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QTemporaryDir>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 
@@ -63,3 +68,60 @@ TEST(DeviceRootTest, DevicePathsMapBelowTheRootAndNeverEscapeIt) {
   EXPECT_EQ(DevicePathToHostPath(nullptr), "");
   SetDeviceRoot("");
 }
+
+namespace {
+
+// What is wrong with a device root, if anything; a missing one is made.
+TEST(DeviceRootTest, CheckSaysWhyARootCannotBeUsed) {
+  QTemporaryDir folder;
+  const std::filesystem::path base = folder.path().toStdString();
+  std::ofstream(base / "file");
+  std::filesystem::create_directories(base / "folder-registry" / "registry.db");
+  std::filesystem::create_directories(base / "read-only");
+  std::filesystem::permissions(base / "read-only",
+                               std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  const bool permissionsHold = geteuid() != 0;  // root writes read-only folders all the same
+  struct Case {
+    std::filesystem::path root;
+    bool usable;
+    const char* problem;
+  } cases[] = {
+      {base / "new" / "root", true, ""},
+      {base / "file", false, "is not a folder"},
+      {base / "file" / "below", false, "cannot be made (Not a directory)"},
+      {base / "folder-registry", false, "holds a registry.db that is not a file"},
+      {base / "read-only", !permissionsHold, permissionsHold ? "cannot be written (Permission denied)" : ""},
+  };
+  for (const Case& c : cases) {
+    SetDeviceRoot(c.root.string());
+    std::string problem;
+    EXPECT_EQ(CheckDeviceRoot(&problem), c.usable) << c.root;
+    EXPECT_EQ(problem, c.problem) << c.root;
+  }
+  EXPECT_TRUE(std::filesystem::is_directory(base / "new" / "root"));
+  SetDeviceRoot("");
+  std::filesystem::permissions(base / "read-only", std::filesystem::perms::owner_all);
+}
+
+TEST(DeviceRootTest, ATodayScreenMarksTheRootItRunsOnWhileItRuns) {
+  QTemporaryDir folder, elsewhere;
+  SetDeviceRoot(folder.path().toStdString());
+  EXPECT_FALSE(IsTodayRunning());
+  {
+    TodayRunningMark running;
+    EXPECT_TRUE(IsTodayRunning());
+    TodayRunningMark second;  // a second Today screen on the same root
+    EXPECT_TRUE(IsTodayRunning());
+  }
+  EXPECT_FALSE(IsTodayRunning());
+
+  // The mark is never made through a link.
+  const std::filesystem::path target = std::filesystem::path(elsewhere.path().toStdString()) / "made";
+  std::filesystem::remove(folder.path().toStdString() + "/today.lock");
+  std::filesystem::create_symlink(target, folder.path().toStdString() + "/today.lock");
+  TodayRunningMark linked;
+  EXPECT_FALSE(std::filesystem::exists(target));
+  SetDeviceRoot("");
+}
+
+}  // namespace

@@ -105,6 +105,8 @@ BOOL FreeLibrary(HMODULE handle) {
   RunEntry(module, DLL_PROCESS_DETACH);
   RemoveModule(module);
   dlclose(library);
+  // What the library wrote at its unload reaches the registry's database file.
+  CloseRegistry();
   return TRUE;
 }
 

@@ -230,6 +230,12 @@ LONG RegCloseKey(HKEY key) {
   return endsHeldGroup ? store.CommitHeldWrites() : ERROR_SUCCESS;
 }
 
+void CloseRegistry() {
+  RegistryStore& store = RegistryStore::Get();
+  std::lock_guard guard(store.lock);
+  store.Close();
+}
+
 LONG RunRegistryTransaction(const std::function<bool()>& writes) {
   RegistryStore& store = RegistryStore::Get();
   std::lock_guard guard(store.lock);

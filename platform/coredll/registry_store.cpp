@@ -4,22 +4,29 @@
 // the device. Every statement binds its names and data as parameters.
 #include "registry_store.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QChar>
 
 #include <cassert>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 
 #include "coredll/host.h"
 #include "sqlite_statement.h"
+#include "wal_check.h"
 
 namespace {
 
 constexpr int BUSY_TIMEOUT_MILLISECONDS = 5000;
+constexpr const char* LOCK_FILE = "/registry.lock";
 constexpr std::size_t MAX_KEY_NAME_LENGTH = 255;
 
 const char* const SCHEMA =
@@ -43,22 +50,79 @@ std::u16string Fold(std::u16string_view name) {
   return folded;
 }
 
-// Moves a damaged database (and its journal files) aside under a name with the time, so
-// that nothing is lost and a new database can take its place.
-void MoveAside(const std::string& path) {
+// A free name beside path for a file kept aside, with its reason and the time.
+std::string AsideName(const std::string& path, const char* reason) {
   char stamp[32];
   const std::time_t now = std::time(nullptr);
   std::tm parts{};
   gmtime_r(&now, &parts);
   std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &parts);
-  std::string target = path + ".corrupt-" + stamp;
+  const std::string base = path + "." + reason + "-" + stamp;
+  std::string target = base;
   std::error_code error;
-  for (int n = 2; std::filesystem::exists(target, error); ++n)
-    target = path + ".corrupt-" + stamp + "-" + std::to_string(n);
+  for (int n = 2; std::filesystem::symlink_status(target, error).type() != std::filesystem::file_type::not_found; ++n)
+    target = base + "-" + std::to_string(n);
+  return target;
+}
+
+// Moves a damaged database (and its journal files) aside, so that nothing is lost and a new
+// database can take its place.
+void MoveAside(const std::string& path) {
+  const std::string target = AsideName(path, "corrupt");
+  std::error_code error;
   std::filesystem::rename(path, target, error);
   for (const char* suffix : {"-wal", "-shm"}) {
     if (std::filesystem::exists(path + suffix, error)) std::filesystem::rename(path + suffix, target + suffix, error);
   }
+  std::fprintf(stderr, "registry: %s is damaged; it is kept as %s and a new registry is started\n", path.c_str(),
+               target.c_str());
+}
+
+// Copies a file to a new file of this process's own beside it (made without following
+// links); the copy's name, or empty when it cannot be made.
+std::string CopyBeside(const std::string& path, const std::string& target) {
+  std::ifstream in(path, std::ios::binary);
+  const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (!in || fd < 0) {
+    if (fd >= 0) ::close(fd);
+    return {};
+  }
+  char buffer[1 << 16];
+  bool written = true;
+  while (written && in.read(buffer, sizeof buffer).gcount() > 0)
+    written = ::write(fd, buffer, static_cast<size_t>(in.gcount())) == in.gcount();
+  written = written && !in.bad() && ::fsync(fd) == 0;
+  ::close(fd);
+  if (written) return target;
+  ::unlink(target.c_str());
+  return {};
+}
+
+bool CanWrite(const std::string& path) { return ::access(path.c_str(), W_OK) == 0; }
+
+// Mends the files SQLite keeps beside the database, while no other process uses it.
+void MendCompanionFiles(const std::string& database) {
+  const std::string log = database + "-wal", index = database + "-shm";
+  std::error_code error;
+  if (std::filesystem::exists(log, error) && IsWriteAheadLogDamaged(log)) {
+    const std::string kept = CopyBeside(log, AsideName(log, "damaged"));
+    std::fprintf(
+        stderr,
+        "registry: the log %s is damaged; %s%s, and the registry goes on with what it holds before the damage\n",
+        log.c_str(), kept.empty() ? "no copy could be kept" : "it is kept as ", kept.c_str());
+  }
+  if (std::filesystem::exists(log, error) && !CanWrite(log)) {
+    // Left by another user or mode: replaced by a copy of this process's own.
+    const std::string copy = CopyBeside(log, AsideName(log, "copy"));
+    if (!copy.empty()) std::filesystem::rename(copy, log, error);
+    if (copy.empty() || error) {
+      const std::string target = AsideName(log, "stale");
+      std::filesystem::rename(log, target, error);
+      std::fprintf(stderr, "registry: the log %s could not be used; it is kept as %s\n", log.c_str(), target.c_str());
+    }
+  }
+  // The index is rebuilt from the log by the next connection.
+  if (std::filesystem::exists(index, error) && !CanWrite(index)) std::filesystem::remove(index, error);
 }
 
 // WAL mode, a check of the file and the tables. SQLITE_OK or the code that went wrong.
@@ -111,11 +175,12 @@ bool ForEachComponent(std::u16string_view path, Visit visit) {
   return true;
 }
 
-// Held writes still open when the process ends are made durable.
-void CommitAtExit() {
+// Held writes still open when the process ends are made durable, and the log is copied into
+// the database file.
+void CloseAtExit() {
   RegistryStore& store = RegistryStore::Get();
   std::lock_guard guard(store.lock);
-  store.CommitHeldWrites();
+  store.Close();
 }
 
 }  // namespace
@@ -151,16 +216,34 @@ class WriteScope {
 
 RegistryStore& RegistryStore::Get() {
   static RegistryStore* store = [] {
-    std::atexit(CommitAtExit);
+    std::atexit(CloseAtExit);
     return new RegistryStore;
   }();
   return *store;
 }
 
 void RegistryStore::Close() {
-  CommitHeldWrites();
-  sqlite3_close_v2(db);
-  db = nullptr;
+  if (db != nullptr) {
+    CommitHeldWrites();
+    Checkpoint();
+    sqlite3_close_v2(db);  // the last connection of all also removes the log
+    db = nullptr;
+  }
+  if (lockFile >= 0) ::close(lockFile);
+  lockFile = -1;
+}
+
+void RegistryStore::Checkpoint() {
+  sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+}
+
+void RegistryStore::TakeLock(const std::string& root, const std::string& database) {
+  if (lockFile >= 0) return;
+  lockFile = ::open((root + LOCK_FILE).c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (lockFile < 0) lockFile = ::open((root + LOCK_FILE).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (lockFile < 0) return;
+  if (::flock(lockFile, LOCK_EX | LOCK_NB) == 0) MendCompanionFiles(database);
+  ::flock(lockFile, LOCK_SH);
 }
 
 bool RegistryStore::Open(bool forWrite) {
@@ -176,9 +259,11 @@ bool RegistryStore::Open(bool forWrite) {
       if (!forWrite) return false;
       std::filesystem::create_directories(root, error);
     }
+    TakeLock(root, wanted);
     sqlite3* opened = nullptr;
     int code =
-        sqlite3_open_v2(wanted.c_str(), &opened, SQLITE_OPEN_READWRITE | (forWrite ? SQLITE_OPEN_CREATE : 0), nullptr);
+        sqlite3_open_v2(wanted.c_str(), &opened,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW | (forWrite ? SQLITE_OPEN_CREATE : 0), nullptr);
     if (code == SQLITE_OK) code = PrepareDatabase(opened);
     if (code == SQLITE_OK) {
       if (wanted != path || movedAside) ++generation;
@@ -187,6 +272,8 @@ bool RegistryStore::Open(bool forWrite) {
       return true;
     }
     sqlite3_close_v2(opened);
+    if (lockFile >= 0) ::close(lockFile);
+    lockFile = -1;
     if (!IsDamaged(code)) return false;
     // Another process may have moved it aside and started a new one meanwhile.
     if (SameFile(wanted, before)) MoveAside(wanted);
@@ -300,7 +387,10 @@ LONG RegistryStore::CommitHeldWrites() {
   heldGroup = 0;
   if (!heldOpen) return ERROR_SUCCESS;
   heldOpen = false;
-  return CommitOrRollBack(db);
+  const LONG status = CommitOrRollBack(db);
+  // A save of many values reaches the database file at once, not only its log.
+  if (status == ERROR_SUCCESS) Checkpoint();
+  return status;
 }
 
 LONG RegistryStore::RunTransaction(const std::function<bool()>& writes) {

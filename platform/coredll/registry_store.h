@@ -35,8 +35,15 @@ class RegistryStore {
 
   // Opens the device root's database if it is not open yet (or the root changed). A read
   // never creates the database, a write does; a damaged one is moved aside and a new one
-  // started. False when there is none to read, or none can be made for a write.
+  // started. False when there is none to read, or none can be made for a write. While it is
+  // open the process holds registry.lock beside it shared; the one process that can take it
+  // alone first mends the files SQLite keeps beside the database: a damaged log is kept
+  // aside, and a log or index left by another user or mode that this process cannot write
+  // is replaced by its own copy or removed. Each of these is said on standard error.
   bool Open(bool forWrite);
+  // Commits held writes, copies the log into the database file and closes it; the next call
+  // opens it again.
+  void Close();
   // Bumped whenever another database file is opened, so that handles into the previous one
   // can be recognised as stale.
   std::uint64_t Generation() const { return generation; }
@@ -72,9 +79,11 @@ class RegistryStore {
  private:
   friend class WriteScope;
   RegistryStore() = default;
-  void Close();
+  void TakeLock(const std::string& root, const std::string& database);
+  void Checkpoint();
 
   sqlite3* db = nullptr;
+  int lockFile = -1;
   std::string path;
   std::uint64_t generation = 0;
   std::uint64_t heldGroup = 0;

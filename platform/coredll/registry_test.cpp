@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <cstdlib>
 #include <filesystem>
@@ -274,7 +275,10 @@ TEST_F(RegistryTest, CorruptDatabaseIsMovedAsideAndANewOneStarted) {
     file.write(garbage);
   }
   HKEY key = nullptr;
+  testing::internal::CaptureStderr();
   EXPECT_EQ(Open(u"Software", &key), ERROR_FILE_NOT_FOUND);
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find(DatabasePath().toStdString() + " is damaged; it is kept as "), std::string::npos) << said;
   key = Create(u"Software\\Fresh");
   SetDword(key, u"n", 5);
   RegCloseKey(key);
@@ -335,6 +339,84 @@ TEST_F(RegistryTest, WritesBelowAnOpenKeyReachTheFileTogetherWhenThatKeyCloses) 
   EXPECT_EQ(RegCloseKey(outer), ERROR_SUCCESS);
   EXPECT_TRUE(IsValueInRegistryFile(DatabasePath().toStdString(), "one"));
   EXPECT_TRUE(IsValueInRegistryFile(DatabasePath().toStdString(), "two"));
+}
+
+// A save of held writes, and every value once the registry is closed, reach the database file
+// itself, so that it holds them without its log.
+TEST_F(RegistryTest, TheDatabaseFileAloneHoldsASaveAndEveryValueOnceClosed) {
+  const std::string database = DatabasePath().toStdString();
+  HKEY outer = Create(u"Software\\Saved");
+  HKEY inner = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(outer, u"Inner", 0, nullptr, 0, 0, nullptr, &inner, nullptr), ERROR_SUCCESS);
+  SetDword(inner, u"saved", 1);
+  RegCloseKey(inner);
+  RegCloseKey(outer);
+  EXPECT_TRUE(IsValueInDatabaseFileAlone(database, "saved"));
+
+  HKEY single = Create(u"Software\\Single");
+  SetDword(single, u"single", 2);
+  RegCloseKey(single);
+  CloseRegistry();
+  EXPECT_TRUE(IsValueInDatabaseFileAlone(database, "single"));
+  EXPECT_FALSE(QFile::exists(DatabasePath() + "-wal")) << "the last connection removes the log";
+  ASSERT_EQ(Open(u"Software\\Single", &single), ERROR_SUCCESS);  // opened again on use
+  RegCloseKey(single);
+}
+
+// A log whose header or frames are damaged would lose its values without a word: it is kept
+// aside and said, and the registry goes on with what the log holds before the damage.
+TEST_F(RegistryTest, ADamagedLogIsKeptAsideAndSaid) {
+  HKEY key = Create(u"Software\\Logged");
+  for (const char16_t* name : {u"a", u"b", u"c", u"d"}) SetDword(key, name, 1);
+  RegCloseKey(key);
+  QFile log(DatabasePath() + "-wal");
+  ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+  const QByteArray written = log.readAll();
+  ASSERT_GT(written.size(), 32 + 3 * (24 + 4096)) << "the values are in the log";
+
+  struct Case {
+    const char* what;
+    qsizetype damagedByte;  // -1: none
+    bool damageSaid;
+  };
+  const Case cases[] = {
+      {"healthy log", -1, false},
+      {"damaged header", 26, true},
+      {"damaged last frame", written.size() - 100, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QTemporaryDir copyRoot;
+    QFile::copy(DatabasePath(), copyRoot.filePath("registry.db"));
+    QByteArray damaged = written;
+    if (c.damagedByte >= 0) damaged[c.damagedByte] = static_cast<char>(damaged[c.damagedByte] ^ 0x5A);
+    QFile copiedLog(copyRoot.filePath("registry.db-wal"));
+    ASSERT_TRUE(copiedLog.open(QIODevice::WriteOnly));
+    copiedLog.write(damaged);
+    copiedLog.close();
+
+    SetDeviceRoot(copyRoot.path().toStdString());
+    testing::internal::CaptureStderr();
+    HKEY copied = nullptr;
+    const LONG opened = Open(u"Software\\Logged", &copied);
+    const std::string said = testing::internal::GetCapturedStderr();
+    if (opened == ERROR_SUCCESS) RegCloseKey(copied);
+    CloseRegistry();
+    SetDeviceRoot(Root().toStdString());
+
+    const QStringList kept = QDir(copyRoot.path()).entryList({"registry.db-wal.damaged-*"}, QDir::Files);
+    if (!c.damageSaid) {
+      EXPECT_EQ(opened, ERROR_SUCCESS);
+      EXPECT_TRUE(said.empty()) << said;
+      EXPECT_TRUE(kept.isEmpty());
+      continue;
+    }
+    EXPECT_NE(said.find(copiedLog.fileName().toStdString() + " is damaged; it is kept as "), std::string::npos) << said;
+    ASSERT_EQ(kept.size(), 1);
+    QFile keptLog(copyRoot.filePath(kept.front()));
+    ASSERT_TRUE(keptLog.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(keptLog.readAll() == damaged);
+  }
 }
 
 TEST_F(RegistryTest, HeldWritesOfAKeyLeftOpenAreKeptWhenTheProcessEnds) {

@@ -33,6 +33,18 @@ bool IsExecutableFile(const std::string& path) {
          ::access(path.c_str(), X_OK) == 0;
 }
 
+// Whether the file, its links resolved, lies inside the device root: a link in the device's
+// files must not start a program of the host's.
+bool IsInsideDeviceRoot(const std::string& path) {
+  std::error_code error;
+  const std::filesystem::path root = std::filesystem::canonical(GetDeviceRoot(), error);
+  if (error) return false;
+  const std::filesystem::path real = std::filesystem::canonical(path, error);
+  if (error) return false;
+  const auto [rootEnd, realAt] = std::mismatch(root.begin(), root.end(), real.begin(), real.end());
+  return rootEnd == root.end() && realAt != real.end();
+}
+
 std::u16string ParameterText(LPCWSTR parameters) {
   return parameters ? std::u16string(reinterpret_cast<const char16_t*>(parameters)) : std::u16string();
 }
@@ -52,7 +64,7 @@ BOOL ShellExecuteEx(SHELLEXECUTEINFO* info) {
   info->hInstApp = reinterpret_cast<HINSTANCE>(static_cast<std::intptr_t>(2));
   if (!IsOpenVerb(info->lpVerb) || info->lpFile == nullptr || info->lpDirectory != nullptr) return FALSE;
   std::string hostPath = DevicePathToHostPath(info->lpFile);
-  if (!IsExecutableFile(hostPath)) return FALSE;
+  if (!IsExecutableFile(hostPath) || !IsInsideDeviceRoot(hostPath)) return FALSE;
   std::u16string parameters = ParameterText(info->lpParameters);
   bool started = launchHook ? launchHook(hostPath, parameters) : StartProgram(hostPath, parameters);
   if (!started) return FALSE;

@@ -17,7 +17,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A device root of its own holding Windows/ with a program, a plain file and a folder.
+// A device root of its own holding Windows/ with a program, a plain file, a folder, a link to
+// the program and a link to a program outside the device root.
 class ShellTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -25,6 +26,8 @@ class ShellTest : public ::testing::Test {
     WriteFile("Windows/ctlpnl.exe", "#!/bin/sh\nprintf '%s|%s' \"$#\" \"$1\" > \"$(dirname \"$0\")/arguments.txt\"\n",
               0755);
     WriteFile("Windows/readme.txt", "not a program\n", 0644);
+    fs::create_symlink("ctlpnl.exe", root / "Windows" / "panel.exe");
+    fs::create_symlink("/bin/sh", root / "Windows" / "shell.exe");
   }
   void WriteFile(const std::string& name, const std::string& text, mode_t mode) {
     std::ofstream(root / name) << text;
@@ -63,6 +66,7 @@ TEST_F(ShellTest, AcceptsOnlyAnOpenRequestForAnExecutableFile) {
     LPCWSTR parameters;
     LPCWSTR directory;
     bool started;
+    const char* program = "ctlpnl.exe";
   } cases[] = {
       {"program with parameters", u"open", u"\\Windows\\ctlpnl.exe", u"cplmain.cpl, 4", nullptr, true},
       {"no verb means open", nullptr, u"\\Windows\\ctlpnl.exe", nullptr, nullptr, true},
@@ -71,6 +75,8 @@ TEST_F(ShellTest, AcceptsOnlyAnOpenRequestForAnExecutableFile) {
       {"file not executable", u"open", u"\\Windows\\readme.txt", nullptr, nullptr, false},
       {"a folder", u"open", u"\\Windows\\Folder", nullptr, nullptr, false},
       {"path leaving the root", u"open", u"\\Windows\\..\\..\\bin\\sh", nullptr, nullptr, false},
+      {"link within the root", u"open", u"\\Windows\\panel.exe", nullptr, nullptr, true, "panel.exe"},
+      {"link leaving the root", u"open", u"\\Windows\\shell.exe", nullptr, nullptr, false},
       {"another verb", u"print", u"\\Windows\\ctlpnl.exe", nullptr, nullptr, false},
       {"a working directory", u"open", u"\\Windows\\ctlpnl.exe", nullptr, u"\\Windows", false},
       {"no file", u"open", nullptr, nullptr, nullptr, false},
@@ -84,7 +90,7 @@ TEST_F(ShellTest, AcceptsOnlyAnOpenRequestForAnExecutableFile) {
     EXPECT_EQ(ShellExecuteEx(&info), c.started ? TRUE : FALSE);
     ASSERT_EQ(launches.size(), c.started ? 1u : 0u);
     if (c.started) {
-      EXPECT_EQ(launches[0].hostPath, (root / "Windows" / "ctlpnl.exe").string());
+      EXPECT_EQ(launches[0].hostPath, (root / "Windows" / c.program).string());
       EXPECT_EQ(launches[0].parameters, c.parameters ? std::u16string(c.parameters) : std::u16string());
     }
   }

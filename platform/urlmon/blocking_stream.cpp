@@ -1,48 +1,72 @@
 // The blocking download: the transfer runs on a worker thread with its own event loop
 // and network manager while the calling thread simply waits for it, so nothing of the
 // calling thread (timers, paints, other downloads) runs in the meantime.
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QTimer>
 
-#include <atomic>
+#include <algorithm>
 #include <thread>
 
 #include "byte_stream.h"
+#include "download_timeouts.h"
 #include "http_request.h"
-#include "urlmon/host.h"
 #include "urlmon/urlmon.h"
 
 namespace {
 
-std::atomic<int> blockingTimeout{15000};
+// The most of a body that is kept; reading stops there. Callers read a few kilobytes.
+constexpr qsizetype BODY_LIMIT = 64 * 1024;
 
 struct FetchResult {
   HRESULT result = E_FAIL;
   QByteArray body;
 };
 
-// Runs on the worker thread: the whole transfer, bounded by the time-out.
-FetchResult Fetch(const QUrl& address, int timeoutMilliseconds) {
+// Runs on the worker thread: the whole transfer, ended when the deadline passes.
+FetchResult Fetch(const QUrl& address, const QElapsedTimer& clock, int deadlineMilliseconds) {
   QNetworkAccessManager manager;
   QNetworkReply* reply = manager.get(MakeRequest(address));
+  // Qt keeps no more of the body than the binding would keep.
+  reply->setReadBufferSize(BODY_LIMIT);
   QEventLoop loop;
+  QByteArray body;
   bool timedOut = false;
+  bool bodyFull = false;
   QTimer timer;
   timer.setSingleShot(true);
+  timer.setTimerType(Qt::PreciseTimer);  // a coarse timer may fire 5% early
   QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
     timedOut = true;
-    reply->abort();
+    loop.quit();
+  });
+  QObject::connect(reply, &QNetworkReply::readyRead, &loop, [&] {
+    body += reply->read(BODY_LIMIT - body.size());
+    if (body.size() < BODY_LIMIT) return;
+    bodyFull = true;
+    loop.quit();
   });
   QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-  timer.start(timeoutMilliseconds);
+  timer.start(static_cast<int>(std::max<qint64>(0, deadlineMilliseconds - clock.elapsed())));
   if (!reply->isFinished()) loop.exec();
 
   FetchResult fetched;
-  const QByteArray body = reply->readAll();
-  fetched.result = timedOut ? INET_E_CONNECTION_TIMEOUT : ResultOf(*reply, static_cast<quint64>(body.size()));
-  if (SUCCEEDED(fetched.result)) fetched.body = body;
+  if (!timedOut && !bodyFull) {
+    body += reply->read(BODY_LIMIT - body.size());
+    bodyFull = body.size() == BODY_LIMIT && reply->bytesAvailable() > 0;
+  }
+  if (timedOut) {
+    fetched.result = INET_E_CONNECTION_TIMEOUT;
+  } else if (bodyFull && !HasErrorStatus(*reply)) {
+    fetched.result = S_OK;  // the rest of the body is not wanted
+  } else {
+    fetched.result = ResultOf(*reply, static_cast<quint64>(body.size()));
+  }
+  reply->disconnect(&loop);
+  reply->abort();
   delete reply;
+  if (SUCCEEDED(fetched.result)) fetched.body = body;
   return fetched;
 }
 
@@ -55,9 +79,11 @@ HRESULT URLOpenBlockingStreamW(LPUNKNOWN, LPCWSTR url, IStream** stream, DWORD, 
   const HRESULT checked = CheckAddress(url, &address);
   if (FAILED(checked)) return checked;
 
+  QElapsedTimer clock;
+  clock.start();
   FetchResult fetched;
-  const int timeoutMilliseconds = blockingTimeout.load();
-  std::thread worker([&] { fetched = Fetch(address, timeoutMilliseconds); });
+  const int deadline = CurrentDownloadTimeouts().blockingTotal;
+  std::thread worker([&] { fetched = Fetch(address, clock, deadline); });
   worker.join();
   if (FAILED(fetched.result)) return fetched.result;
 
@@ -67,5 +93,3 @@ HRESULT URLOpenBlockingStreamW(LPUNKNOWN, LPCWSTR url, IStream** stream, DWORD, 
   *stream = body;
   return S_OK;
 }
-
-void SetBlockingStreamTimeout(int milliseconds) { blockingTimeout.store(milliseconds); }

@@ -3,6 +3,7 @@
 #include <QTimer>
 
 #include "coredll/host.h"
+#include "fault_cases.h"
 #include "test_server.h"
 #include "urlmon/host.h"
 #include "urlmon/urlmon.h"
@@ -75,12 +76,47 @@ TEST(URLOpenBlockingStreamW, FailsWithoutAStream) {
 
 TEST(URLOpenBlockingStreamW, GivesUpOnAServerThatNeverAnswers) {
   TestServer server;
-  SetBlockingStreamTimeout(300);
+  DownloadTimeouts timeouts;
+  timeouts.blockingTotal = 300;
+  SetDownloadTimeouts(timeouts);
   IStream* stream = nullptr;
   const HRESULT result = URLOpenBlockingStreamW(nullptr, server.Address("/hang").c_str(), &stream, 0, nullptr);
-  SetBlockingStreamTimeout(15000);
+  SetDownloadTimeouts({});
   EXPECT_EQ(result, INET_E_CONNECTION_TIMEOUT);
   EXPECT_EQ(stream, nullptr);
+}
+
+// Every misbehaving server, and every one that cannot be reached, gives an answer within
+// the time limit, with at most the first 64 KB of a body; once the server is well again it
+// is served.
+TEST(URLOpenBlockingStreamW, EveryFaultEndsWithinItsBoundAndTheHealedServerIsServed) {
+  TestServer server;
+  RunFaultMatrix(
+      server, [](const FaultCase& c) { return c.blocking.limit; },
+      [](const FaultCase& c, const std::u16string& address) {
+        IStream* stream = nullptr;
+        EXPECT_EQ(URLOpenBlockingStreamW(nullptr, address.c_str(), &stream, 0, nullptr), c.blocking.result);
+        if (c.blocking.result != S_OK) {
+          EXPECT_EQ(stream, nullptr);
+          return;
+        }
+        ASSERT_NE(stream, nullptr);
+        HRESULT endResult = S_OK;
+        const std::string body = ReadAll(stream, &endResult);
+        EXPECT_EQ(body.size(), c.blocking.bodyBytes);
+        if (c.fault == ServerFault::LargePage) {
+          EXPECT_TRUE(body == TestServer::BigPage().substr(0, c.blocking.bodyBytes)) << "the body's beginning differs";
+        }
+        EXPECT_EQ(endResult, S_FALSE);
+        stream->Release();
+      },
+      [&] {
+        IStream* stream = nullptr;
+        ASSERT_EQ(URLOpenBlockingStreamW(nullptr, server.Address("/small").c_str(), &stream, 0, nullptr), S_OK);
+        HRESULT endResult = S_OK;
+        EXPECT_EQ(ReadAll(stream, &endResult), TestServer::SmallPage());
+        stream->Release();
+      });
 }
 
 // While it waits, the calling thread runs no timer and no download callback of its own.

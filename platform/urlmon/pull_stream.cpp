@@ -1,16 +1,21 @@
-// The asynchronous pull download. Each thread that starts one gets, on first use, a
-// network manager of its own; every binding lives on that thread and calls its callback
-// only from that thread's event loop, never inside URLOpenPullStreamW.
-#include <QNetworkAccessManager>
+// The asynchronous pull download. Each thread that starts one gets, on first use, network
+// managers of its own; every binding lives on that thread and calls its callback only from
+// that thread's event loop, never inside URLOpenPullStreamW.
+#include <QNetworkReply>
 #include <QObject>
 #include <QThreadStorage>
+#include <QTimer>
 
 #include <algorithm>
+#include <cassert>
 #include <limits>
 #include <set>
+#include <vector>
 
 #include "byte_stream.h"
+#include "download_timeouts.h"
 #include "http_request.h"
+#include "manager_pool.h"
 #include "ole32/host.h"
 #include "urlmon/urlmon.h"
 
@@ -22,16 +27,19 @@ class Binding;
 // application object); bindings still running are then dropped without calling their
 // callbacks, whose code may already be gone.
 struct BindingHost {
-  QNetworkAccessManager manager;
+  ManagerPool managers;
   std::set<Binding*> bindings;
   ~BindingHost();
 };
 
 QThreadStorage<BindingHost*> bindingHosts;
 
-// A callback that leaves this much unread has stopped reading: its binding is ended rather
-// than keeping an endless page in memory.
+// A callback that was offered this much and left it unread has stopped reading: its binding
+// is ended rather than keeping an endless page in memory.
 constexpr qsizetype UNREAD_LIMIT = 1024 * 1024;
+// What Qt buffers of a reply before it stops reading from the connection; the binding takes
+// it over at each turn of the event loop.
+constexpr qint64 READ_BUFFER_BYTES = 64 * 1024;
 
 // The end of the thread's component session drops its downloads: their callbacks may be
 // about to go away with a library that is being unloaded.
@@ -49,29 +57,56 @@ BindingHost& ThisThreadsHost() {
 
 // One accepted download: starts the request after OnStartBinding and GetBindInfo, then
 // turns what the reply brings into data notifications over one stream, and ends with
-// OnStopBinding. Holds a reference on the callback until then.
+// OnStopBinding. Holds a reference on the callback until then. Its time limits end it as a
+// failed binding, and ending it ends its request and frees the connection.
 class Binding : public QObject {
  public:
   Binding(BindingHost& host, const QUrl& address, IBindStatusCallback* callback)
       : host(host), address(address), callback(callback), stream(ByteStream::Create()) {
     callback->AddRef();
     host.bindings.insert(this);
+    const DownloadTimeouts timeouts = CurrentDownloadTimeouts();
+    idleMilliseconds = timeouts.idle;
+    for (QTimer* limit : {&connectTimer, &idleTimer, &totalTimer}) PrepareLimit(*limit);
+    connectTimer.start(timeouts.connect);  // the idle time starts once the request is sent
+    totalTimer.start(timeouts.pullTotal);
     QMetaObject::invokeMethod(
         this, [this] { Start(); }, Qt::QueuedConnection);
   }
 
   ~Binding() override {
     host.bindings.erase(this);
-    if (reply) {
-      reply->disconnect(this);
-      reply->abort();
-      delete reply;
-    }
+    EndRequest();
     stream->Release();
   }
 
+  IBindStatusCallback* Callback() const { return callback; }
+  bool Running() const { return !stopped; }
+
+  // Ends the binding without calling its callback again: the callback has started another.
+  // It stays among the host's bindings until it is deleted.
+  void Abandon() {
+    assert(!stopped);
+    stopped = true;
+    EndRequest();
+    stream->End(E_ABORT);
+    callback->Release();
+    deleteLater();
+  }
+
  private:
+  // A time limit: once it passes, the binding ends as timed out.
+  void PrepareLimit(QTimer& timer) {
+    timer.setSingleShot(true);
+    timer.setTimerType(Qt::PreciseTimer);  // a coarse timer may fire 5% early
+    connect(&timer, &QTimer::timeout, this, [this] {
+      timedOut = true;
+      ScheduleDelivery();
+    });
+  }
+
   void Start() {
+    if (stopped) return;  // abandoned before it started
     inCallback = true;
     callback->OnStartBinding(0, nullptr);
     DWORD bindFlags = 0;
@@ -79,10 +114,39 @@ class Binding : public QObject {
     bindInfo.cbSize = sizeof(BINDINFO);
     callback->GetBindInfo(&bindFlags, &bindInfo);
     inCallback = false;
+    if (stopped) return;  // the callback started another binding meanwhile
 
-    reply = host.manager.get(MakeRequest(address));
-    connect(reply, &QNetworkReply::readyRead, this, [this] { ScheduleDelivery(); });
+    manager = &host.managers.Take();
+    reply = manager->get(MakeRequest(address));
+    reply->setReadBufferSize(READ_BUFFER_BYTES);
+    connect(reply, &QNetworkReply::requestSent, this, [this] {
+      connectTimer.stop();
+      idleTimer.start(idleMilliseconds);
+    });
+    // Any byte of the answer, headers included, restarts the idle time.
+    connect(reply, &QNetworkReply::metaDataChanged, this, [this] { RestartIdleTime(); });
+    connect(reply, &QNetworkReply::readyRead, this, [this] {
+      RestartIdleTime();
+      ScheduleDelivery();
+    });
     connect(reply, &QNetworkReply::finished, this, [this] { ScheduleDelivery(); });
+  }
+
+  void RestartIdleTime() {
+    if (idleTimer.isActive()) idleTimer.start(idleMilliseconds);
+  }
+
+  // The request's end: its connection is closed and its manager has room again.
+  void EndRequest() {
+    connectTimer.stop();
+    idleTimer.stop();
+    totalTimer.stop();
+    if (!reply) return;
+    reply->disconnect(this);
+    reply->abort();
+    delete reply;
+    reply = nullptr;
+    host.managers.Return(*manager);
   }
 
   // Coalesces the reply's signals into one delivery per turn of the event loop, so that a
@@ -104,7 +168,13 @@ class Binding : public QObject {
       deliverAfterCallback = true;
       return;
     }
-    if (!reply || stopped) return;
+    if (stopped) return;
+    if (timedOut) {
+      stream->End(INET_E_CONNECTION_TIMEOUT);
+      Stop(INET_E_CONNECTION_TIMEOUT);
+      return;
+    }
+    if (!reply) return;
 
     // An error page is read and dropped: the binding delivers no data for it.
     const QByteArray bytes = reply->readAll();
@@ -113,10 +183,7 @@ class Binding : public QObject {
       received += static_cast<quint64>(bytes.size());
     }
 
-    if (stream->Unread() > UNREAD_LIMIT) {
-      stream->End(E_ABORT);
-      Stop(E_ABORT);
-    } else if (reply->isFinished()) {
+    if (reply->isFinished()) {
       const HRESULT result = ResultOf(*reply, received);
       if (SUCCEEDED(result)) {
         stream->End(S_FALSE);
@@ -124,9 +191,13 @@ class Binding : public QObject {
       } else {
         stream->End(result);
       }
-      Stop(result);
+      if (!stopped) Stop(result);
     } else if (!bytes.isEmpty() && !HasErrorStatus(*reply) && !BodyIsIn()) {
       Notify(firstNotification ? BSCF_FIRSTDATANOTIFICATION : BSCF_INTERMEDIATEDATANOTIFICATION);
+      if (!stopped && stream->Unread() > UNREAD_LIMIT) {
+        stream->End(E_ABORT);
+        Stop(E_ABORT);
+      }
     }
   }
 
@@ -165,6 +236,7 @@ class Binding : public QObject {
 
   void Stop(HRESULT result) {
     stopped = true;
+    EndRequest();
     inCallback = true;
     callback->OnStopBinding(result, nullptr);
     inCallback = false;
@@ -176,12 +248,18 @@ class Binding : public QObject {
   const QUrl address;
   IBindStatusCallback* const callback;
   ByteStream* const stream;
+  QNetworkAccessManager* manager = nullptr;
   QNetworkReply* reply = nullptr;
+  QTimer connectTimer;
+  QTimer idleTimer;
+  QTimer totalTimer;
+  int idleMilliseconds = 0;
   quint64 received = 0;
   bool firstNotification = true;
   bool inCallback = false;
   bool deliveryPosted = false;
   bool deliverAfterCallback = false;
+  bool timedOut = false;
   bool stopped = false;
 };
 
@@ -196,6 +274,11 @@ HRESULT URLOpenPullStreamW(LPUNKNOWN, LPCWSTR url, DWORD, IBindStatusCallback* c
   QUrl address;
   const HRESULT checked = CheckAddress(url, &address);
   if (FAILED(checked)) return checked;
-  new Binding(ThisThreadsHost(), address, callback);
+  BindingHost& host = ThisThreadsHost();
+  std::vector<Binding*> earlier;
+  for (Binding* binding : host.bindings)
+    if (binding->Callback() == callback && binding->Running()) earlier.push_back(binding);
+  for (Binding* binding : earlier) binding->Abandon();
+  new Binding(host, address, callback);
   return S_OK;
 }

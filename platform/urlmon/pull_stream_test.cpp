@@ -4,8 +4,12 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
+
 #include "coredll/host.h"
+#include "fault_cases.h"
 #include "test_server.h"
+#include "urlmon/host.h"
 #include "urlmon/urlmon.h"
 
 namespace {
@@ -153,25 +157,81 @@ TEST(URLOpenPullStreamW, FailedBindingsStopWithAFailureAndNoLastData) {
   }
 }
 
-TEST(URLOpenPullStreamW, TwoBindingsOfOneCallbackBothDeliver) {
+// A callback that starts a new binding hears nothing more of its earlier one: no late
+// notification of an old page reaches it once it asked for a new one.
+TEST(URLOpenPullStreamW, ANewBindingOfACallbackEndsItsEarlierOne) {
   TestServer server;
   RecordingCallback callback;
   ASSERT_EQ(URLOpenPullStreamW(nullptr, server.Address("/pieces").c_str(), 0, &callback), S_OK);
-  Bind(server.Address("/pieces"), callback, 2);
-  int firsts = 0, lasts = 0;
-  for (const BindEvent& event : DataEvents(callback)) {
-    firsts += (event.flags & BSCF_FIRSTDATANOTIFICATION) != 0;
-    lasts += (event.flags & BSCF_LASTDATANOTIFICATION) != 0;
+  ASSERT_TRUE(PumpMessagesUntil([&] { return callback.CountOf(BindEvent::Data) > 0; }, deadline));
+  callback.events.clear();
+  callback.body.clear();
+  Bind(server.Address("/small"), callback);
+  PumpMessages(500);  // the earlier page would have gone on meanwhile
+  ExpectDelivered(callback, TestServer::SmallPage());
+  EXPECT_EQ(callback.body, TestServer::SmallPage());
+  EXPECT_EQ(callback.CountOf(BindEvent::Stop), 1);
+
+  // One that has not started yet is dropped before it calls back at all.
+  RecordingCallback quick;
+  ASSERT_EQ(URLOpenPullStreamW(nullptr, server.Address("/hang").c_str(), 0, &quick), S_OK);
+  Bind(server.Address("/small"), quick);
+  ExpectDelivered(quick, TestServer::SmallPage());
+}
+
+// Hung downloads of one host do not keep a new request to it from going out, and each of
+// them ends when no byte came for the idle time.
+TEST(URLOpenPullStreamW, ANewRequestReachesTheServerHoweverManyDownloadsHang) {
+  TestServer server;
+  DownloadTimeouts timeouts;
+  timeouts.idle = 3000;
+  SetDownloadTimeouts(timeouts);
+  std::vector<RecordingCallback> hanging(20);
+  for (RecordingCallback& callback : hanging)
+    ASSERT_EQ(URLOpenPullStreamW(nullptr, server.Address("/hang").c_str(), 0, &callback), S_OK);
+  PumpMessages(200);
+  RecordingCallback fresh;
+  Bind(server.Address("/small"), fresh);
+  ExpectDelivered(fresh, TestServer::SmallPage());
+  for (const RecordingCallback& callback : hanging) EXPECT_EQ(callback.CountOf(BindEvent::Stop), 0);
+
+  const auto allStopped = [&] {
+    return std::all_of(hanging.begin(), hanging.end(),
+                       [](const RecordingCallback& callback) { return callback.CountOf(BindEvent::Stop) == 1; });
+  };
+  EXPECT_TRUE(PumpMessagesUntil(allStopped, deadline));
+  SetDownloadTimeouts({});
+  for (const RecordingCallback& callback : hanging) {
+    ASSERT_FALSE(callback.events.empty());
+    EXPECT_EQ(callback.events.back().result, INET_E_CONNECTION_TIMEOUT);
+    EXPECT_EQ(callback.references, 1u);
   }
-  EXPECT_EQ(firsts, 2);
-  EXPECT_EQ(lasts, 2);
-  EXPECT_EQ(callback.body.size(), 2 * TestServer::ChunkedPage().size());
-  for (const BindEvent& event : callback.events) {
-    if (event.kind == BindEvent::Stop) {
-      EXPECT_EQ(event.result, S_OK);
-    }
-  }
-  EXPECT_EQ(callback.references, 1u);
+}
+
+// Every misbehaving server, and every one that cannot be reached, ends the binding within
+// its time limit with memory bounded; once the server is well again it is served.
+TEST(URLOpenPullStreamW, EveryFaultEndsWithinItsBoundAndTheHealedServerIsServed) {
+  TestServer server;
+  RunFaultMatrix(
+      server, [](const FaultCase& c) { return c.pull.limit; },
+      [](const FaultCase& c, const std::u16string& address) {
+        RecordingCallback callback;
+        callback.keepBody = c.fault != ServerFault::EndlessBody;
+        ASSERT_EQ(URLOpenPullStreamW(nullptr, address.c_str(), 0, &callback), S_OK);
+        ASSERT_TRUE(PumpMessagesUntil([&] { return callback.CountOf(BindEvent::Stop) == 1; }, deadline));
+        EXPECT_EQ(callback.events.back().result, c.pull.result);
+        if (c.pull.result == S_OK) {
+          EXPECT_TRUE(callback.body == TestServer::BigPage()) << callback.body.size() << " bytes came";
+        } else {
+          for (const BindEvent& event : DataEvents(callback)) EXPECT_EQ(event.flags & BSCF_LASTDATANOTIFICATION, 0u);
+        }
+        EXPECT_EQ(callback.references, 1u);
+      },
+      [&] {
+        RecordingCallback healed;
+        Bind(server.Address("/small"), healed);
+        ExpectDelivered(healed, TestServer::SmallPage());
+      });
 }
 
 // A thread delivers its own bindings through its own event loop, and may end with a

@@ -2,13 +2,22 @@
 
 #include <QTcpServer>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <fstream>
+#include <memory>
 
 namespace {
 
 void Pause(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
 
 constexpr int chunkCount = 40;
+// Enough to answer many hung requests at once and still serve a new one.
+constexpr int serverThreads = 48;
 
 // Every piece has the same length.
 std::string ChunkText(int index) { return "chunk " + std::to_string(100 + index) + " of the page;"; }
@@ -23,6 +32,12 @@ std::string TestServer::LargePage() {
   return page;
 }
 
+std::string TestServer::BigPage() {
+  std::string page(2 * 1024 * 1024, ' ');
+  for (size_t i = 0; i < page.size(); ++i) page[i] = static_cast<char>('A' + i % 26);
+  return page;
+}
+
 std::string TestServer::ChunkedPage() {
   std::string page;
   for (int i = 0; i < chunkCount; ++i) page += ChunkText(i);
@@ -30,6 +45,17 @@ std::string TestServer::ChunkedPage() {
 }
 
 TestServer::TestServer() {
+  server.new_task_queue = [] { return new httplib::ThreadPool(serverThreads); };
+  server.set_pre_routing_handler([this](const httplib::Request&, httplib::Response& res) {
+    ServerFault current;
+    {
+      std::lock_guard guard(faultLock);
+      current = fault;
+    }
+    if (current == ServerFault::None) return httplib::Server::HandlerResponse::Unhandled;
+    AnswerWithFault(current, res);
+    return httplib::Server::HandlerResponse::Handled;
+  });
   server.Get("/small",
              [](const httplib::Request&, httplib::Response& res) { res.set_content(SmallPage(), "text/plain"); });
   server.Get("/large",
@@ -116,8 +142,68 @@ TestServer::TestServer() {
 
 TestServer::~TestServer() {
   releaseHanging = true;
+  Heal();
   server.stop();
   serverThread.join();
+}
+
+void TestServer::SetFault(ServerFault chosen) {
+  std::lock_guard guard(faultLock);
+  fault = chosen;
+}
+
+void TestServer::Heal() {
+  SetFault(ServerFault::None);
+  faultEnded.notify_all();
+}
+
+bool TestServer::WaitWhileFaulty(int milliseconds) {
+  std::unique_lock guard(faultLock);
+  return !faultEnded.wait_for(guard, std::chrono::milliseconds(milliseconds),
+                              [this] { return fault == ServerFault::None; });
+}
+
+void TestServer::AnswerWithFault(ServerFault current, httplib::Response& res) {
+  constexpr int AN_HOUR = 3600 * 1000;
+  const auto page = std::make_shared<const std::string>(SmallPage());
+  switch (current) {
+    case ServerFault::None:
+      break;
+    case ServerFault::HangBeforeHeaders:
+      WaitWhileFaulty(AN_HOUR);
+      res.set_content(*page, "text/plain");
+      break;
+    case ServerFault::HangAfterHeaders:
+      res.set_content_provider(page->size(), "text/plain", [this](size_t, size_t, httplib::DataSink&) {
+        WaitWhileFaulty(AN_HOUR);
+        return false;
+      });
+      break;
+    case ServerFault::Trickle:
+      res.set_content_provider(page->size(), "text/plain",
+                               [this, page](size_t offset, size_t, httplib::DataSink& sink) {
+                                 return WaitWhileFaulty(1000) && sink.write(page->data() + offset, 1);
+                               });
+      break;
+    case ServerFault::ResetMidway:
+      res.set_content_provider(page->size(), "text/plain", [page](size_t offset, size_t, httplib::DataSink& sink) {
+        return offset == 0 && sink.write(page->data(), page->size() / 2);
+      });
+      break;
+    case ServerFault::ServerError:
+      res.status = 500;
+      res.set_content("server error", "text/plain");
+      break;
+    case ServerFault::LargePage:
+      res.set_content(BigPage(), "text/plain");
+      break;
+    case ServerFault::EndlessBody:
+      res.set_chunked_content_provider("text/plain", [this](size_t, httplib::DataSink& sink) {
+        static const std::string block(64 * 1024, 'e');
+        return WaitWhileFaulty(5) && sink.write(block.data(), block.size());
+      });
+      break;
+  }
 }
 
 std::u16string TestServer::Address(const std::string& path) const {
@@ -132,6 +218,53 @@ std::u16string ClosedPortAddress() {
   probe.close();
   return std::u16string(address.begin(), address.end());
 }
+
+UnacceptingPort::UnacceptingPort() {
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  listener = socket(AF_INET, SOCK_STREAM, 0);
+  // A queue of one, taken by the first connection, which is never accepted.
+  if (bind(listener, reinterpret_cast<sockaddr*>(&address), size) != 0 || listen(listener, 0) != 0 ||
+      getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+    return;
+  port = ntohs(address.sin_port);
+  waiting = socket(AF_INET, SOCK_STREAM, 0);
+  connect(waiting, reinterpret_cast<sockaddr*>(&address), size);
+}
+
+UnacceptingPort::~UnacceptingPort() {
+  close(waiting);
+  close(listener);
+}
+
+std::u16string UnacceptingPort::Address() const {
+  const std::string address = "http://127.0.0.1:" + std::to_string(port) + "/small";
+  return std::u16string(address.begin(), address.end());
+}
+
+namespace {
+
+long StatusKilobytes(const char* field) {
+  std::ifstream status("/proc/self/status");
+  std::string name;
+  long value = 0;
+  while (status >> name) {
+    if (name == field) return status >> value ? value : 0;
+    status.ignore(1 << 10, '\n');
+  }
+  return 0;
+}
+
+}  // namespace
+
+MemoryPeak::MemoryPeak() {
+  std::ofstream("/proc/self/clear_refs") << "5";  // the high-water mark starts again from here
+  baseline = StatusKilobytes("VmRSS:");
+}
+
+long MemoryPeak::GrowthKilobytes() const { return StatusKilobytes("VmHWM:") - baseline; }
 
 int RecordingCallback::CountOf(BindEvent::Kind kind) const {
   int count = 0;
@@ -183,7 +316,8 @@ HRESULT RecordingCallback::OnDataAvailable(DWORD flags, DWORD size, FORMATETC*, 
   while (taken < readLimit) {
     ULONG read = 0;
     event.result = medium->pstm->Read(chunk, std::min<ULONG>(sizeof chunk, readLimit - taken), &read);
-    body.append(chunk, read);
+    if (keepBody) body.append(chunk, read);
+    bytesRead += read;
     taken += read;
     if (event.result != S_OK) break;
   }

@@ -53,6 +53,15 @@ int Fail(std::ostream& err, int status, const std::string& message) {
   return status;
 }
 
+// A change to a registry that a running Today screen uses reaches its ticker only when it
+// starts again: the ticker reads its settings once, and its next save keeps the change.
+int Changed(std::ostream& err) {
+  if (IsTodayRunning())
+    err << "glimline-reg: a Today screen is running on this device root; its ticker reads the change at its next "
+           "start\n";
+  return EXIT_DONE;
+}
+
 // A command line that does not fit the usage: one line.
 int FailUsage(std::ostream& err, const std::string& message) {
   err << "glimline-reg: " << message << " (see --help)\n";
@@ -292,7 +301,7 @@ int Add(const CommandLine& line, std::ostream& err) {
                           static_cast<DWORD>(value.data.size())) == ERROR_SUCCESS;
   });
   if (status != ERROR_SUCCESS) return Fail(err, EXIT_FAILED, "the registry refused the value; nothing changed");
-  return EXIT_DONE;
+  return Changed(err);
 }
 
 int Delete(const CommandLine& line, std::ostream& err) {
@@ -305,7 +314,7 @@ int Delete(const CommandLine& line, std::ostream& err) {
     if (path.empty()) return Fail(err, EXIT_BAD_INPUT, "a root key cannot be deleted");
     if (RegDeleteKeyW(root, path.c_str()) != ERROR_SUCCESS)
       return Fail(err, EXIT_FAILED, "no such key: " + FormatKeyPath(root, path));
-    return EXIT_DONE;
+    return Changed(err);
   }
   HeldKey key;
   std::u16string name;
@@ -313,7 +322,7 @@ int Delete(const CommandLine& line, std::ostream& err) {
       RegOpenKeyExW(root, path.c_str(), 0, KEY_ALL_ACCESS, &key.key) != ERROR_SUCCESS ||
       RegDeleteValueW(key.key, name.c_str()) != ERROR_SUCCESS)
     return Fail(err, EXIT_FAILED, "no value '" + line.words[2] + "' in " + FormatKeyPath(root, path));
-  return EXIT_DONE;
+  return Changed(err);
 }
 
 int Export(const CommandLine& line, std::ostream& out, std::ostream& err) {
@@ -361,7 +370,7 @@ int Import(const CommandLine& line, std::ostream& err) {
     return true;
   });
   if (status != ERROR_SUCCESS) return Fail(err, EXIT_FAILED, "the registry refused the import; nothing changed");
-  return EXIT_DONE;
+  return Changed(err);
 }
 
 }  // namespace

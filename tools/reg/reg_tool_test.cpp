@@ -288,4 +288,35 @@ TEST_F(RegToolTest, ProgramsShareOneDeviceRootAtOnce) {
   EXPECT_TRUE(bad.readAllStandardError().contains("unknown command 'frobnicate'"));
 }
 
+// A change under a device root a Today screen runs on is made, and said to reach the running
+// ticker only at its next start; reading says nothing, and without a Today screen nothing is said.
+TEST_F(RegToolTest, AChangeWhileATodayScreenRunsSaysWhenTheTickerSeesIt) {
+  const std::string note =
+      "a Today screen is running on this device root; its ticker reads the change at its next start";
+  const std::string file = WriteFile("one.reg", "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\T]\n\"b\"=dword:2\n");
+  struct Case {
+    std::vector<std::string> command;
+    bool changes;
+  } cases[] = {
+      {{"add", "HKLM\\Software\\T", "a", "REG_DWORD", "1"}, true},
+      {{"import", file}, true},
+      {{"query", "HKLM\\Software\\T"}, false},
+      {{"export"}, false},
+      {{"delete", "HKLM\\Software\\T", "a"}, true},
+      {{"delete", "HKLM\\Software\\T"}, true},
+  };
+  SetDeviceRoot(rootFolder.path().toStdString());
+  {
+    TodayRunningMark running;
+    for (const Case& c : cases) {
+      const Outcome outcome = Run(c.command);
+      EXPECT_EQ(outcome.status, 0) << c.command[0] << ": " << outcome.err;
+      EXPECT_EQ(outcome.err.find(note) != std::string::npos, c.changes) << c.command[0] << ": " << outcome.err;
+    }
+  }
+  const Outcome alone = Run({"add", "HKLM\\Software\\T", "a", "REG_DWORD", "1"});
+  EXPECT_EQ(alone.status, 0);
+  EXPECT_EQ(alone.err, "");
+}
+
 }  // namespace

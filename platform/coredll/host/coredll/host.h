@@ -22,6 +22,26 @@ DEVICE_API void SetDeviceRoot(const std::string& folder);
 DEVICE_API std::string GetDeviceRoot();
 // A device path such as "\Windows\ctlpnl.exe" as a host path under the device root.
 DEVICE_API std::string DevicePathToHostPath(const WCHAR* devicePath);
+// Whether the device root can hold the device's files and registry: it is a folder (made now
+// if missing) that this program can write, and its registry.db, if there is one, a file it
+// can read and write. Otherwise *problem says what is wrong.
+DEVICE_API bool CheckDeviceRoot(std::string* problem);
+
+// The mark of a Today screen running on the device root (today.lock there, held shared), from
+// construction to destruction. Other programs can tell from it that a running ticker uses the
+// root's registry.
+class DEVICE_API TodayRunningMark {
+ public:
+  TodayRunningMark();
+  ~TodayRunningMark();
+  TodayRunningMark(const TodayRunningMark&) = delete;
+  TodayRunningMark& operator=(const TodayRunningMark&) = delete;
+
+ private:
+  int lockFile = -1;
+};
+// Whether a Today screen is running on the device root.
+DEVICE_API bool IsTodayRunning();
 
 // The user-interface thread's event loop: posted messages, timers, paints and download
 // callbacks are all delivered from here. Delivers events for the given time, then returns.
@@ -57,6 +77,10 @@ DEVICE_API HWND WindowFromWidget(const QWidget* widget);
 DEVICE_API HINSTANCE RegisterStaticModule(const DeviceModuleDefinition* definition);
 // The definition behind a module handle, or null when the handle is not a known module.
 DEVICE_API const DeviceModuleDefinition* GetModuleDefinition(HMODULE module);
+
+// Closes the registry's database, its log copied into registry.db, until the next registry
+// call opens it again. Done by itself when a library is unloaded and when the process ends.
+DEVICE_API void CloseRegistry();
 
 // Runs writes (a function making Reg* calls) as one transaction: every change it made is
 // kept when it returns true and the commit succeeds, none otherwise. Answers ERROR_SUCCESS

@@ -27,8 +27,8 @@ struct SHELLEXECUTEINFO {
 
 // Starts the program at the device path lpFile directly (no shell, no search path) with
 // lpParameters as its one argument, and returns without waiting. FALSE when the record is
-// malformed, the verb is not "open", a directory is given, or the file is missing or not
-// executable.
+// malformed, the verb is not "open", a directory is given, the file is missing or not
+// executable, or its real path (links resolved) leaves the device root.
 DEVICE_API BOOL ShellExecuteEx(SHELLEXECUTEINFO* info);
 
 constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x00000010;

@@ -99,12 +99,21 @@ struct IBindStatusCallback : IUnknown {
 // OnStopBinding; each notification's stream is handed over with a reference the callback
 // Releases. Bytes left unread are offered again by the next notification; a read of 0
 // bytes answers S_OK.
+// Time limits: a binding whose connection is not made within 15 s, that then receives no
+// byte for 30 s, or that is not over after 60 s fails with INET_E_CONNECTION_TIMEOUT, and
+// its connection is closed. A callback that leaves more than 1 MB of what it was offered
+// unread has stopped reading: its binding fails with E_ABORT. Bindings never wait for one
+// another: however many hang, a new one's request goes out at once.
+// A callback has one binding at a time: starting a new one ends the callback's earlier
+// binding first, which then calls the callback no more (not even OnStopBinding).
 DEVICE_API HRESULT URLOpenPullStreamW(LPUNKNOWN caller, LPCWSTR url, DWORD reserved, IBindStatusCallback* callback);
 
 // Fetches an address while the calling thread waits (no event processing meanwhile) and
-// returns a stream over the whole body. Connect and transfer time-out 15 s; at most five
-// redirects, http/https only. The stream's Read answers S_OK while bytes remain and S_FALSE
-// at the end; the caller Releases it. On failure *stream is null. The caller object and
-// the callback are not used.
+// returns a stream over the body. The whole fetch (connection, headers, body) is over
+// within 15 s, else it fails with INET_E_CONNECTION_TIMEOUT; at most five redirects,
+// http/https only. Only the first 64 KB of a body are read; a longer body gives a stream
+// over those. The stream's Read answers S_OK while bytes remain and S_FALSE at the end; the
+// caller Releases it. On failure *stream is null. The caller object and the callback are
+// not used.
 DEVICE_API HRESULT URLOpenBlockingStreamW(LPUNKNOWN caller, LPCWSTR url, IStream** stream, DWORD reserved,
                                           IBindStatusCallback* callback);
