@@ -4,6 +4,8 @@
 #include <cassert>
 #include <cstring>
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "gdi_record.h"
 #include "window_record.h"
@@ -21,6 +23,38 @@ std::unordered_set<HGDIOBJ>& LiveObjects() {
 }
 
 constexpr int STOCK_COUNT = 18;
+constexpr int SPARE_IMAGES = 4;
+constexpr qsizetype SPARE_IMAGE_BYTES = 1 << 20;
+
+// Images of deleted bitmaps, newest last, kept for the next bitmap of the same size: a
+// surface made and freed every frame (the ticker's) takes its image over, already allocated
+// and with its paint engine, instead of allocating and clearing a new one.
+std::vector<QImage>& SpareImages() {
+  static std::vector<QImage> images;
+  return images;
+}
+
+void KeepSpareImage(QImage& image) {
+  if (image.isNull() || !image.isDetached() || image.sizeInBytes() > SPARE_IMAGE_BYTES) return;
+  std::vector<QImage>& spare = SpareImages();
+  if (spare.size() == SPARE_IMAGES) spare.erase(spare.begin());
+  spare.push_back(std::move(image));
+}
+
+// A bitmap's image: a spare one of that size as it is (a new bitmap's pixels are undefined),
+// else a new one, black.
+QImage TakeImage(int width, int height) {
+  std::vector<QImage>& spare = SpareImages();
+  for (auto image = spare.rbegin(); image != spare.rend(); ++image) {
+    if (image->width() != width || image->height() != height) continue;
+    QImage taken = std::move(*image);
+    spare.erase(std::next(image).base());
+    return taken;
+  }
+  QImage image(width, height, QImage::Format_RGB32);
+  if (!image.isNull()) image.fill(Qt::black);
+  return image;
+}
 
 HGDIOBJ MakeBrush(COLORREF colour, bool hollow) {
   auto* brush = new HGDIOBJ__(GdiKind::Brush);
@@ -128,13 +162,10 @@ BOOL DeleteDC(HDC dc) {
 
 HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height) {
   if ((dc && !FindDc(dc)) || width < 0 || height < 0) return nullptr;
+  QImage image = TakeImage(std::max(width, 1), std::max(height, 1));
+  if (image.isNull()) return nullptr;
   auto* bitmap = new HGDIOBJ__(GdiKind::Bitmap);
-  bitmap->image = QImage(std::max(width, 1), std::max(height, 1), QImage::Format_RGB32);
-  if (bitmap->image.isNull()) {
-    delete bitmap;
-    return nullptr;
-  }
-  bitmap->image.fill(Qt::black);
+  bitmap->image = std::move(image);
   return AddGdiObject(bitmap);
 }
 
@@ -208,6 +239,7 @@ BOOL DeleteObject(HGDIOBJ object) {
     return TRUE;
   }
   LiveObjects().erase(object);
+  if (object->kind == GdiKind::Bitmap) KeepSpareImage(object->image);
   delete object;
   return TRUE;
 }

@@ -114,6 +114,23 @@ TEST(GdiTest, BitBltWithinOneSurfaceCopiesOverlappingAreas) {
     for (int x = 3; x < 23; ++x) ASSERT_EQ(GetPixel(surface.dc, x, y), PatternAt(x - 3, y - 4));
 }
 
+// Bitmaps made and freed at one size (as every ticker frame does) get images of freed
+// bitmaps back; no two live bitmaps ever share pixels.
+TEST(GdiTest, BitmapsMadeAgainAtOneSizeNeverSharePixels) {
+  for (int round = 0; round < 3; ++round) {
+    Surface first(12, 6), second(12, 6);
+    RECT all{0, 0, 12, 6};
+    FillRect(first.dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    FillRect(second.dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    BITMAP info{};
+    ASSERT_EQ(GetObjectW(first.bitmap, sizeof info, &info), static_cast<int>(sizeof info));
+    EXPECT_EQ(info.bmWidth, 12);
+    EXPECT_EQ(info.bmHeight, 6);
+    EXPECT_EQ(GetPixel(first.dc, 11, 5), RGB(255, 255, 255)) << "round " << round;
+    EXPECT_EQ(GetPixel(second.dc, 11, 5), RGB(0, 0, 0)) << "round " << round;
+  }
+}
+
 TEST(GdiTest, ObjectsStayUsableWhileSelectedAndHandlesValidate) {
   HDC first = CreateCompatibleDC(nullptr);
   HDC second = CreateCompatibleDC(first);
