@@ -106,6 +106,19 @@ TEST(GdiTest, BitBltCopiesPixelsExactlyAndClipsToBothSurfaces) {
   }
 }
 
+// A whole surface copied onto a whole surface of its size (a frame shown) may share its
+// pixels; drawing on either side afterwards never shows on the other.
+TEST(GdiTest, AWholeSurfaceCopyStaysApartFromItsSource) {
+  Surface source(40, 30), target(40, 30);
+  FillPattern(source.dc, 40, 30);
+  ASSERT_TRUE(BitBlt(target.dc, 0, 0, 40, 30, source.dc, 0, 0, SRCCOPY));
+  SetPixel(source.dc, 3, 4, RGB(1, 2, 3));
+  EXPECT_EQ(GetPixel(target.dc, 3, 4), PatternAt(3, 4));
+  SetPixel(target.dc, 5, 6, RGB(4, 5, 6));
+  EXPECT_EQ(GetPixel(source.dc, 5, 6), PatternAt(5, 6));
+  EXPECT_EQ(GetPixel(target.dc, 39, 29), PatternAt(39, 29));
+}
+
 TEST(GdiTest, BitBltWithinOneSurfaceCopiesOverlappingAreas) {
   Surface surface(30, 30);
   FillPattern(surface.dc, 30, 30);
