@@ -6,7 +6,9 @@
 // header; 1920 pixels: a strip of items only.
 #include <benchmark/benchmark.h>
 
+#include <QEventLoop>
 #include <QString>
+#include <QTimer>
 
 #include <string>
 
@@ -22,12 +24,15 @@ namespace {
 constexpr int ITEM_HEIGHT = 20;
 constexpr DWORD FRAME_WAIT = 1000;  // milliseconds; a frame is due every 23
 
-// Paints of the watched item window, counted on the way to its own procedure.
+// Paints of the watched item window, counted on the way to its own procedure; the wait for
+// frames ends with the paint it waits for, so nothing but the item's own timer wakes the loop.
 WNDPROC itemProcedure = nullptr;
-unsigned long itemPaints = 0;
+unsigned long itemPaints = 0, awaitedPaints = 0;
+QEventLoop* frameWait = nullptr;
 LRESULT CountedItemProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_PAINT) ++itemPaints;
-  return CallWindowProcW(itemProcedure, window, message, wParam, lParam);
+  const LRESULT result = CallWindowProcW(itemProcedure, window, message, wParam, lParam);
+  if (message == WM_PAINT && ++itemPaints >= awaitedPaints && frameWait != nullptr) frameWait->quit();
+  return result;
 }
 
 bool headlinesShown = false;
@@ -36,8 +41,13 @@ void NoteShownText(LPCWSTR text, int count) {
 }
 
 bool WaitFrames(unsigned long frames) {
-  const unsigned long until = itemPaints + frames;
-  return PumpMessagesUntil([until] { return itemPaints >= until; }, FRAME_WAIT * frames);
+  awaitedPaints = itemPaints + frames;
+  QEventLoop loop;
+  QTimer::singleShot(static_cast<int>(FRAME_WAIT * frames), &loop, &QEventLoop::quit);
+  frameWait = &loop;
+  loop.exec();
+  frameWait = nullptr;
+  return itemPaints >= awaitedPaints;
 }
 
 void BM_ItemWindowFrame(benchmark::State& state) {

@@ -339,10 +339,10 @@ BOOL BitBlt(HDC destination, int x, int y, int width, int height, HDC source, in
   width = std::min({width, origin->width() - sourceX, target->width() - x});
   height = std::min({height, origin->height() - sourceY, target->height() - y});
   if (width <= 0 || height <= 0) return TRUE;
-  // A whole surface onto a whole surface of its size (a frame built off-screen and shown):
-  // the target shares the pixels until either side is drawn on again, and its own image is
-  // kept for the next bitmap of that size.
-  if (origin != target && origin->size() == target->size() && origin->format() == target->format() &&
+  // A whole off-screen frame onto a whole window of its size: the window shares the frame's
+  // pixels until either side is drawn on again, and the window's own image is kept for the
+  // next bitmap of that size (the next frame).
+  if (destination->window && origin->size() == target->size() && origin->format() == target->format() &&
       QRect(x, y, width, height) == target->rect() && QPoint(sourceX, sourceY).isNull()) {
     QImage replaced = std::exchange(*target, *origin);
     KeepSpareImage(replaced);

@@ -106,17 +106,30 @@ TEST(GdiTest, BitBltCopiesPixelsExactlyAndClipsToBothSurfaces) {
   }
 }
 
-// A whole surface copied onto a whole surface of its size (a frame shown) may share its
-// pixels; drawing on either side afterwards never shows on the other.
-TEST(GdiTest, AWholeSurfaceCopyStaysApartFromItsSource) {
-  Surface source(40, 30), target(40, 30);
-  FillPattern(source.dc, 40, 30);
-  ASSERT_TRUE(BitBlt(target.dc, 0, 0, 40, 30, source.dc, 0, 0, SRCCOPY));
-  SetPixel(source.dc, 3, 4, RGB(1, 2, 3));
-  EXPECT_EQ(GetPixel(target.dc, 3, 4), PatternAt(3, 4));
-  SetPixel(target.dc, 5, 6, RGB(4, 5, 6));
-  EXPECT_EQ(GetPixel(source.dc, 5, 6), PatternAt(5, 6));
-  EXPECT_EQ(GetPixel(target.dc, 39, 29), PatternAt(39, 29));
+// A whole frame copied onto a whole window of its size may share its pixels; drawing on
+// either side afterwards never shows on the other.
+TEST(GdiTest, AFrameShownOnAWindowStaysApartFromIt) {
+  WNDCLASSW plain{0, DefWindowProcW, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr, u"PlainGdiWindow"};
+  RegisterClassW(&plain);
+  HWND window = CreateWindowExW(0, u"PlainGdiWindow", u"", 0, 0, 0, 40, 30, nullptr, nullptr, nullptr, nullptr);
+  HDC shown = GetDC(window);
+  {
+    Surface frame(40, 30);
+    FillPattern(frame.dc, 40, 30);
+    ASSERT_TRUE(BitBlt(shown, 0, 0, 40, 30, frame.dc, 0, 0, SRCCOPY));
+    SetPixel(frame.dc, 3, 4, RGB(1, 2, 3));
+    EXPECT_EQ(GetPixel(shown, 3, 4), PatternAt(3, 4));
+    SetPixel(shown, 5, 6, RGB(4, 5, 6));
+    EXPECT_EQ(GetPixel(frame.dc, 5, 6), PatternAt(5, 6));
+  }
+  Surface next(40, 30);  // may take the window's earlier image
+  RECT all{0, 0, 40, 30};
+  FillRect(next.dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  EXPECT_EQ(GetPixel(shown, 39, 29), PatternAt(39, 29));
+  EXPECT_EQ(GetPixel(shown, 5, 6), RGB(4, 5, 6));
+  ReleaseDC(window, shown);
+  DestroyWindow(window);
+  UnregisterClassW(u"PlainGdiWindow", nullptr);
 }
 
 TEST(GdiTest, BitBltWithinOneSurfaceCopiesOverlappingAreas) {
