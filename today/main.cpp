@@ -129,6 +129,7 @@ int RunToday(const TodayOptions& options) {
 int main(int argc, char** argv) {
   if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM"))
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  PrepareDisplay();
   QApplication application(argc, argv);
   const int status = RunToday(ReadTodayOptions(application));
   std::fflush(stdout);

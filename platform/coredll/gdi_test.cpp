@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QScreen>
 #include <QWidget>
 
 #include <random>
@@ -70,6 +71,12 @@ TEST(GdiTest, AParentsSurfaceHoldsWhatTheParentPaintedWithoutItsChildren) {
   QImage shown = WindowWidget(parent)->grab().toImage();
   EXPECT_EQ(QColor(shown.pixel(35, 30)), QColor(220, 0, 0));
   EXPECT_EQ(QColor(shown.pixel(5, 5)), QColor(0, 0, 200));
+  // And so does the screen the windows were shown on.
+  QWidget* top = WindowWidget(parent);
+  QImage screen = top->screen()->grabWindow(top->winId()).toImage();
+  ASSERT_EQ(screen.size(), QSize(100, 60));
+  EXPECT_EQ(QColor(screen.pixel(35, 30)), QColor(220, 0, 0));
+  EXPECT_EQ(QColor(screen.pixel(5, 5)), QColor(0, 0, 200));
 
   DestroyWindow(parent);
   UnregisterClassW(u"SolidWindow", nullptr);

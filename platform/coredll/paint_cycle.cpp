@@ -4,11 +4,14 @@
 // so a frame costs one wake-up of the loop and one update of the screen.
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
+#include <QImage>
 #include <QPointer>
 
+#include <cstring>
 #include <utility>
 #include <vector>
 
+#include "coredll/host.h"
 #include "window_record.h"
 
 namespace {
@@ -62,4 +65,29 @@ void PresentWindow(HWND window, const QRect& area) {
 void ShowDrawn(HWND window) {
   const QRegion drawn = std::exchange(window->drawn, QRegion());
   if (!drawn.isEmpty()) window->widget->repaint(drawn);
+}
+
+bool CopyToScreenImage(const QImage& backing, QPaintDevice* device, QPoint offset, const QRegion& region) {
+  if (device == nullptr || device->devType() != QInternal::Image) return false;
+  auto* screen = static_cast<QImage*>(device);
+  // Pixels go one to one only while neither image has a device pixel ratio, onto an opaque
+  // 32-bit format (the backing's pixels are opaque, so they are valid premultiplied too).
+  const QImage::Format format = screen->format();
+  if (screen->devicePixelRatio() != 1 || backing.devicePixelRatio() != 1 ||
+      (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32_Premultiplied &&
+       format != QImage::Format_ARGB32))
+    return false;
+  for (const QRect& area : region) {
+    const QRect from = area & backing.rect() & screen->rect().translated(offset);
+    if (from.isEmpty()) continue;
+    const std::size_t bytes = static_cast<std::size_t>(from.width()) * 4;
+    for (int y = from.top(); y <= from.bottom(); ++y)
+      std::memcpy(screen->scanLine(y - offset.y()) + (from.left() - offset.x()) * 4,
+                  backing.constScanLine(y) + from.left() * 4, bytes);
+  }
+  return true;
+}
+
+void PrepareDisplay() {
+  if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM")) qputenv("QT_XCB_NO_MITSHM", "1");
 }

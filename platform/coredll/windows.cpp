@@ -152,6 +152,8 @@ bool DeviceWindowWidget::event(QEvent* event) {
 
 void DeviceWindowWidget::paintEvent(QPaintEvent* event) {
   if (!record || record->backing.isNull()) return;
+  QPoint offset;
+  if (CopyToScreenImage(record->backing, redirected(&offset), offset, event->region())) return;
   QPainter painter(this);
   for (const QRect& area : event->region()) painter.drawImage(area.topLeft(), record->backing, area);
 }
