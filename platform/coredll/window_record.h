@@ -42,6 +42,8 @@ struct HWND__ {
   QRegion drawn;            // drawn during the paint, client coordinates
   bool destroying = false;
   std::map<UINT_PTR, WindowTimer> timers;
+  QPoint origin;                  // the client area's top-left on the screen, as last mapped
+  unsigned originGeneration = 0;  // the geometry generation origin was mapped in
 };
 
 // The widget of a window: turns Qt's events into messages for the window's procedure and
@@ -57,6 +59,7 @@ class DeviceWindowWidget : public QWidget {
   bool event(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void timerEvent(QTimerEvent* event) override;

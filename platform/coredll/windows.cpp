@@ -97,7 +97,19 @@ bool ErasePending(HWND window, HDC dc) {
   return SendMessageW(window, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0) == 0;
 }
 
-QPoint ClientOrigin(HWND window) { return window ? window->widget->mapToGlobal(QPoint(0, 0)) : QPoint(0, 0); }
+// Bumped whenever a window moves or changes its size, so the screen positions kept in the
+// window records are mapped again after a move and read from the record otherwise.
+unsigned geometryGeneration = 1;
+void NoteGeometryChange() { ++geometryGeneration; }
+
+QPoint ClientOrigin(HWND window) {
+  if (!window) return QPoint(0, 0);
+  if (window->originGeneration != geometryGeneration) {
+    window->origin = window->widget->mapToGlobal(QPoint(0, 0));
+    window->originGeneration = geometryGeneration;
+  }
+  return window->origin;
+}
 
 void DestroyTree(HWND window) {
   if (!LiveWindows().count(window)) return;
@@ -159,10 +171,14 @@ void DeviceWindowWidget::paintEvent(QPaintEvent* event) {
 }
 
 void DeviceWindowWidget::resizeEvent(QResizeEvent*) {
+  NoteGeometryChange();
   if (record) ApplyWindowSize(record);
 }
 
+void DeviceWindowWidget::moveEvent(QMoveEvent*) { NoteGeometryChange(); }
+
 void DeviceWindowWidget::showEvent(QShowEvent*) {
+  NoteGeometryChange();
   if (record) QueuePaint(record);
 }
 
@@ -312,6 +328,7 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
   // disabling the owner (as a modal loop does) leaves the pop-up usable.
   window->widget = new class DeviceWindowWidget(window, child ? parent->widget : nullptr, !child);
   window->widget->setGeometry(x, y, width, height);
+  NoteGeometryChange();
   if (!child) window->widget->setWindowTitle(QString::fromUtf16(window->text.c_str()));
   if (!(style & WS_VISIBLE)) window->widget->hide();
   if (style & WS_DISABLED) window->widget->setEnabled(false);
@@ -475,6 +492,7 @@ BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL repaint) 
   if (!FindWindowRecord(window)) return FALSE;
   RECT old = RectInParent(window);
   window->widget->setGeometry(x, y, std::max(width, 0), std::max(height, 0));
+  NoteGeometryChange();
   ApplyWindowSize(window);
   if (repaint && FindWindowRecord(window)) {
     if (IsChildWindow(window) && !window->widget->isHidden()) InvalidateRect(window->parent, &old, TRUE);
