@@ -7,12 +7,15 @@
 #include <QKeySequence>
 #include <QPixmap>
 #include <QScreen>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <QWidget>
 
+#include <unistd.h>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <utility>
 
 #include "coredll/host.h"
@@ -23,9 +26,6 @@
 #include "today_screen.h"
 
 namespace {
-
-volatile std::sig_atomic_t stopRequested = 0;
-void RequestStop(int) { stopRequested = 1; }
 
 // --lines: every new text an item draws, one per line, as soon as it is drawn (the text hook
 // takes no context, so the screen whose header is left out is kept here).
@@ -74,18 +74,42 @@ void AddScreenMenu(TodayScreen& screen) {
 
 // Runs until the seconds are over (0: no limit), the window is closed or hidden, or a stop
 // signal comes. A loop of its own rather than the application's: quitting the application
-// would close the Today window before the screenshot and the figures are taken.
+// would close the Today window before the screenshot and the figures are taken. Nothing here
+// wakes the loop on a schedule: a stop signal writes to a pipe the loop watches, and the
+// window's hiding or end is an event of its own.
+int stopPipe[2] = {-1, -1};
+void RequestStop(int) {
+  const char stop = 1;
+  if (write(stopPipe[1], &stop, 1) < 0) return;  // the loop stops at the first byte anyway
+}
+
+class StopWatch : public QObject {
+ public:
+  StopWatch(QEventLoop& running, QWidget* window) : running(running) { window->installEventFilter(this); }
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Hide) running.quit();
+    return false;
+  }
+
+ private:
+  QEventLoop& running;
+};
+
 void RunUntilStopped(HWND window, int seconds) {
+  QEventLoop running;
+  if (pipe(stopPipe) != 0) return;
   std::signal(SIGINT, RequestStop);
   std::signal(SIGTERM, RequestStop);
-  QEventLoop running;
-  QTimer stopWatch;
-  QObject::connect(&stopWatch, &QTimer::timeout, [&] {
-    if (stopRequested || !IsWindow(window) || !IsWindowVisible(window)) running.quit();
-  });
-  stopWatch.start(100);
+  QSocketNotifier stopSignal(stopPipe[0], QSocketNotifier::Read);
+  QObject::connect(&stopSignal, &QSocketNotifier::activated, &running, &QEventLoop::quit);
+  QWidget* widget = WindowWidget(window);
+  StopWatch watch(running, widget);
+  QObject::connect(widget, &QObject::destroyed, &running, &QEventLoop::quit);
   if (seconds > 0) QTimer::singleShot(seconds * 1000, &running, &QEventLoop::quit);
-  running.exec();
+  if (IsWindowVisible(window)) running.exec();
+  std::signal(SIGINT, SIG_DFL);
+  std::signal(SIGTERM, SIG_DFL);
+  for (int& end : stopPipe) close(std::exchange(end, -1));
 }
 
 int RunToday(const TodayOptions& options) {
@@ -112,11 +136,12 @@ int RunToday(const TodayOptions& options) {
   AddScreenMenu(screen);
 
   RunUntilStopped(screen.Window(), options.seconds);
+  const std::string frameStats = options.frameStats ? DescribeFrameStats() : std::string();
 
   if (!options.screenshot.isEmpty() && IsWindow(screen.Window()) &&
       !WindowWidget(screen.Window())->grab().save(options.screenshot, "PNG"))
     std::fprintf(stderr, "today: cannot write %s\n", qPrintable(options.screenshot));
-  if (options.frameStats) std::printf("%s\n", DescribeFrameStats().c_str());
+  if (options.frameStats) std::printf("%s\n", frameStats.c_str());
   SetTextShownHook(nullptr);
   printedScreen = nullptr;
   // The screen goes: the items with the Today window, then each library is freed and
