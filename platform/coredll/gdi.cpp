@@ -116,6 +116,27 @@ void FillArea(HDC dc, QImage* image, QRect area, QRgb colour) {
   NoteDrawn(dc, area);
 }
 
+// The smallest rectangle holding every pixel in which two images of one size and format
+// differ: a frame that repeats most of the last one is shown by its changes alone.
+QRect ChangedArea(const QImage& before, const QImage& after) {
+  assert(before.size() == after.size() && before.format() == after.format() && before.depth() == 32);
+  const std::size_t rowBytes = static_cast<std::size_t>(after.width()) * 4;
+  int top = -1, bottom = -1, left = after.width(), right = -1;
+  for (int y = 0; y < after.height(); ++y) {
+    const auto* old = reinterpret_cast<const quint32*>(before.constScanLine(y));
+    const auto* now = reinterpret_cast<const quint32*>(after.constScanLine(y));
+    if (std::memcmp(old, now, rowBytes) == 0) continue;
+    if (top < 0) top = y;
+    bottom = y;
+    int first = 0, last = after.width() - 1;
+    while (old[first] == now[first]) ++first;
+    while (old[last] == now[last]) --last;
+    left = std::min(left, first);
+    right = std::max(right, last);
+  }
+  return top < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
 }  // namespace
 
 HDC FindDc(HDC dc) { return dc && LiveDcs().count(dc) ? dc : nullptr; }
@@ -345,8 +366,9 @@ BOOL BitBlt(HDC destination, int x, int y, int width, int height, HDC source, in
   if (destination->window && origin->size() == target->size() && origin->format() == target->format() &&
       QRect(x, y, width, height) == target->rect() && QPoint(sourceX, sourceY).isNull()) {
     QImage replaced = std::exchange(*target, *origin);
+    const QRect changed = ChangedArea(replaced, *target);
     KeepSpareImage(replaced);
-    NoteDrawn(destination, target->rect());
+    if (!changed.isEmpty()) NoteDrawn(destination, changed);
     return TRUE;
   }
   const qsizetype sourceStride = origin->bytesPerLine();

@@ -134,6 +134,22 @@ TEST(GdiTest, AFrameShownOnAWindowStaysApartFromIt) {
   FillRect(next.dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
   EXPECT_EQ(GetPixel(shown, 39, 29), PatternAt(39, 29));
   EXPECT_EQ(GetPixel(shown, 5, 6), RGB(4, 5, 6));
+  // A frame that differs from the last in a few pixels reaches the screen whole.
+  ShowWindow(window, SW_SHOW);
+  PumpMessages(30);
+  QWidget* widget = WindowWidget(window);
+  for (COLORREF colour : {RGB(9, 9, 9), RGB(200, 100, 50)}) {
+    BitBlt(next.dc, 0, 0, 40, 30, shown, 0, 0, SRCCOPY);
+    SetPixel(next.dc, 20, 12, colour);
+    SetPixel(next.dc, 21, 25, colour);
+    BitBlt(shown, 0, 0, 40, 30, next.dc, 0, 0, SRCCOPY);
+    PumpMessages(30);
+    QImage screen = widget->screen()->grabWindow(widget->winId()).toImage();
+    for (auto [x, y] : {std::pair{20, 12}, {21, 25}, {5, 6}, {39, 29}})
+      EXPECT_EQ(RGB(qRed(screen.pixel(x, y)), qGreen(screen.pixel(x, y)), qBlue(screen.pixel(x, y))),
+                GetPixel(shown, x, y))
+          << x << ", " << y;
+  }
   ReleaseDC(window, shown);
   DestroyWindow(window);
   UnregisterClassW(u"PlainGdiWindow", nullptr);
