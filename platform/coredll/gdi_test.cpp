@@ -77,6 +77,24 @@ TEST(GdiTest, AParentsSurfaceHoldsWhatTheParentPaintedWithoutItsChildren) {
   ASSERT_EQ(screen.size(), QSize(100, 60));
   EXPECT_EQ(QColor(screen.pixel(35, 30)), QColor(220, 0, 0));
   EXPECT_EQ(QColor(screen.pixel(5, 5)), QColor(0, 0, 200));
+  // A later paint of the child reaches the screen at once, in the child's place only.
+  SetWindowLongPtrW(child, GWL_USERDATA, RGB(0, 150, 30));
+  InvalidateRect(child, nullptr, FALSE);
+  PumpMessages(30);
+  screen = top->screen()->grabWindow(top->winId()).toImage();
+  for (auto [x, y] : {std::pair{10, 20}, {35, 30}, {59, 39}}) EXPECT_EQ(QColor(screen.pixel(x, y)), QColor(0, 150, 30));
+  for (auto [x, y] : {std::pair{9, 20}, {60, 30}, {35, 19}, {35, 40}})
+    EXPECT_EQ(QColor(screen.pixel(x, y)), QColor(0, 0, 200));
+  // A window above it stays above it when the child paints again.
+  HWND above = CreateWindowExW(0, u"SolidWindow", u"", WS_VISIBLE, 50, 30, 20, 20, parent, nullptr, nullptr, nullptr);
+  SetWindowLongPtrW(above, GWL_USERDATA, RGB(250, 250, 0));
+  PumpMessages(30);
+  SetWindowLongPtrW(child, GWL_USERDATA, RGB(90, 0, 90));
+  InvalidateRect(child, nullptr, FALSE);
+  PumpMessages(30);
+  screen = top->screen()->grabWindow(top->winId()).toImage();
+  EXPECT_EQ(QColor(screen.pixel(55, 35)), QColor(250, 250, 0));
+  EXPECT_EQ(QColor(screen.pixel(45, 35)), QColor(90, 0, 90));
 
   DestroyWindow(parent);
   UnregisterClassW(u"SolidWindow", nullptr);

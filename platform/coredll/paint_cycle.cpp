@@ -3,9 +3,12 @@
 // queued, as on the device; what its paint drew reaches the screen at once, in one piece,
 // so a frame costs one wake-up of the loop and one update of the screen.
 #include <QAbstractEventDispatcher>
+#include <QBackingStore>
 #include <QCoreApplication>
 #include <QImage>
 #include <QPointer>
+#include <QWidget>
+#include <QWindow>
 
 #include <cstring>
 #include <utility>
@@ -40,6 +43,45 @@ void WatchIdleLoop() {
   watched = dispatcher;
 }
 
+// Whether a widget of the toolkit's own may lie over the window: a child of its widget, or a
+// widget stacked above it or above one of its ancestors.
+bool MayBeCovered(const QWidget* widget) {
+  for (const QObject* child : widget->children())
+    if (child->isWidgetType() && static_cast<const QWidget*>(child)->isVisible()) return true;
+  for (const QWidget* level = widget; !level->isWindow(); level = level->parentWidget()) {
+    const QObjectList& siblings = level->parentWidget()->children();
+    for (qsizetype i = siblings.indexOf(level) + 1; i < siblings.size(); ++i) {
+      const QObject* sibling = siblings[i];
+      if (sibling->isWidgetType() && static_cast<const QWidget*>(sibling)->isVisible() &&
+          static_cast<const QWidget*>(sibling)->geometry().intersects(level->geometry()))
+        return true;
+    }
+  }
+  return false;
+}
+
+// What a paint drew, copied straight into the top-level window's backing store and flushed
+// to the screen, without the toolkit's widget repaint (its paint event and painter); false
+// when the window may be covered or its screen image is not one to copy into, and then the
+// toolkit repaints.
+bool FlushDrawn(HWND window, const QRegion& drawn) {
+  QWidget* widget = window->widget;
+  QWidget* top = widget->window();
+  QBackingStore* store = top->backingStore();
+  QWindow* screenWindow = top->windowHandle();
+  if (!widget->isVisible() || !widget->updatesEnabled() || store == nullptr || screenWindow == nullptr ||
+      !screenWindow->isExposed() || MayBeCovered(widget))
+    return false;
+  const QPoint offset = widget->mapTo(top, QPoint(0, 0));
+  const QRegion shown = (drawn & widget->rect()).translated(offset) & top->rect();
+  if (shown.isEmpty()) return true;
+  store->beginPaint(shown);
+  const bool copied = CopyToScreenImage(window->backing, store->paintDevice(), -offset, shown.translated(-offset));
+  store->endPaint();
+  if (copied) store->flush(shown, screenWindow);
+  return copied;
+}
+
 }  // namespace
 
 int& PostedMessagesPending() {
@@ -64,7 +106,7 @@ void PresentWindow(HWND window, const QRect& area) {
 
 void ShowDrawn(HWND window) {
   const QRegion drawn = std::exchange(window->drawn, QRegion());
-  if (!drawn.isEmpty()) window->widget->repaint(drawn);
+  if (!drawn.isEmpty() && !FlushDrawn(window, drawn)) window->widget->repaint(drawn);
 }
 
 bool CopyToScreenImage(const QImage& backing, QPaintDevice* device, QPoint offset, const QRegion& region) {
