@@ -119,6 +119,7 @@ void FillArea(HDC dc, QImage* image, QRect area, QRgb colour) {
 // The smallest rectangle holding every pixel in which two images of one size and format
 // differ: a frame that repeats most of the last one is shown by its changes alone.
 QRect ChangedArea(const QImage& before, const QImage& after) {
+  constexpr int BLOCK = 16;
   assert(before.size() == after.size() && before.format() == after.format() && before.depth() == 32);
   const std::size_t rowBytes = static_cast<std::size_t>(after.width()) * 4;
   int top = -1, bottom = -1, left = after.width(), right = -1;
@@ -128,8 +129,12 @@ QRect ChangedArea(const QImage& before, const QImage& after) {
     if (std::memcmp(old, now, rowBytes) == 0) continue;
     if (top < 0) top = y;
     bottom = y;
+    // The row's ends are passed over a block of pixels at a time, then pixel by pixel.
     int first = 0, last = after.width() - 1;
+    while (first + BLOCK <= last && std::memcmp(old + first, now + first, BLOCK * 4) == 0) first += BLOCK;
     while (old[first] == now[first]) ++first;
+    while (last - BLOCK >= first && std::memcmp(old + last - BLOCK + 1, now + last - BLOCK + 1, BLOCK * 4) == 0)
+      last -= BLOCK;
     while (old[last] == now[last]) --last;
     left = std::min(left, first);
     right = std::max(right, last);
