@@ -21,8 +21,10 @@ struct WatchedWindow {
 
 std::map<HWND, WatchedWindow> watched;
 std::vector<double> intervals;  // milliseconds
-double firstCpu = -1, lastCpu = 0;
-Clock::time_point firstPaint{}, lastPaintOfAll{};
+// The process's CPU clock is read at the first paint and when the figures are described,
+// never in between: reading it is a system call, and the frames are what is measured.
+double firstCpu = -1;
+Clock::time_point firstPaint{};
 
 double ProcessCpuMilliseconds() {
   timespec now{};
@@ -44,8 +46,6 @@ LRESULT TimedItemProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
       firstCpu = ProcessCpuMilliseconds();
       firstPaint = now;
     }
-    lastCpu = ProcessCpuMilliseconds();
-    lastPaintOfAll = now;
   } else if (message == WM_DESTROY) {
     watched.erase(found);
   }
@@ -71,9 +71,10 @@ std::string DescribeFrameStats() {
   std::vector<double> sorted = intervals;
   std::sort(sorted.begin(), sorted.end());
   std::size_t frames = sorted.size();
-  double cpu = frames ? (lastCpu - firstCpu) / frames : 0;
-  double wall = std::chrono::duration<double, std::milli>(lastPaintOfAll - firstPaint).count();
-  double share = wall > 0 ? 100.0 * (lastCpu - firstCpu) / wall : 0;
+  const double used = firstCpu < 0 ? 0 : ProcessCpuMilliseconds() - firstCpu;
+  double cpu = frames ? used / frames : 0;
+  double wall = std::chrono::duration<double, std::milli>(Clock::now() - firstPaint).count();
+  double share = firstCpu >= 0 && wall > 0 ? 100.0 * used / wall : 0;
   char text[256];
   std::snprintf(
       text, sizeof text,

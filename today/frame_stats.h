@@ -8,5 +8,6 @@
 
 // Routes the window's messages through the timing before its own procedure.
 void WatchItemFrames(HWND item);
-// "frames N, interval p50 … ms, p99 … ms, max … ms, CPU … ms per frame (…% of one core)".
+// "frames N, interval p50 … ms, p99 … ms, max … ms, CPU … ms per frame (…% of one core)": the
+// CPU from the first paint until this call, so it is called as soon as the frames end.
 std::string DescribeFrameStats();

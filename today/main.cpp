@@ -102,11 +102,12 @@ int RunToday(const TodayOptions& options, const QScreen& display) {
   AddScreenMenu(screen);
 
   RunUntilStopped(screen.Window(), options.seconds);
+  const std::string frameStats = options.frameStats ? DescribeFrameStats() : std::string();
 
   if (!options.screenshot.isEmpty() && IsWindow(screen.Window()) &&
       !WindowWidget(screen.Window())->grab().save(options.screenshot, "PNG"))
     std::fprintf(stderr, "glimline-today: cannot write %s\n", qPrintable(options.screenshot));
-  if (options.frameStats) std::printf("%s\n", DescribeFrameStats().c_str());
+  if (options.frameStats) std::printf("%s\n", frameStats.c_str());
   SetTextShownHook(nullptr);
   printedScreen = nullptr;
   // The screen goes: the items with the Today window, then each library is freed and
@@ -119,6 +120,7 @@ int RunToday(const TodayOptions& options, const QScreen& display) {
 int main(int argc, char** argv) {
   if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM"))
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  PrepareDisplay();
   QApplication application(argc, argv);
   QGuiApplication::setDesktopFileName(QStringLiteral("glimline-today"));
   const TodayCommand command = ReadTodayCommand(QCoreApplication::arguments().mid(1));

@@ -4,7 +4,7 @@
 
 #include "coredll/windows.h"
 
-// Ends the run at its next check (within a tenth of a second); safe from a signal handler.
+// Ends the run at once; safe from a signal handler.
 void RequestTodayStop();
 // Runs until the seconds are over (0: no limit), the window is closed or hidden, SIGINT or
 // SIGTERM comes, or RequestTodayStop is called. A loop of its own rather than the

@@ -4,6 +4,8 @@
 #include <cassert>
 #include <cstring>
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "gdi_record.h"
 #include "window_record.h"
@@ -21,6 +23,38 @@ std::unordered_set<HGDIOBJ>& LiveObjects() {
 }
 
 constexpr int STOCK_COUNT = 18;
+constexpr int SPARE_IMAGES = 4;
+constexpr qsizetype SPARE_IMAGE_BYTES = 1 << 20;
+
+// Images of deleted bitmaps, newest last, kept for the next bitmap of the same size: a
+// surface made and freed every frame (the ticker's) takes its image over, already allocated
+// and with its paint engine, instead of allocating and clearing a new one.
+std::vector<QImage>& SpareImages() {
+  static std::vector<QImage> images;
+  return images;
+}
+
+void KeepSpareImage(QImage& image) {
+  if (image.isNull() || !image.isDetached() || image.sizeInBytes() > SPARE_IMAGE_BYTES) return;
+  std::vector<QImage>& spare = SpareImages();
+  if (spare.size() == SPARE_IMAGES) spare.erase(spare.begin());
+  spare.push_back(std::move(image));
+}
+
+// A bitmap's image: a spare one of that size as it is (a new bitmap's pixels are undefined),
+// else a new one, black.
+QImage TakeImage(int width, int height) {
+  std::vector<QImage>& spare = SpareImages();
+  for (auto image = spare.rbegin(); image != spare.rend(); ++image) {
+    if (image->width() != width || image->height() != height) continue;
+    QImage taken = std::move(*image);
+    spare.erase(std::next(image).base());
+    return taken;
+  }
+  QImage image(width, height, QImage::Format_RGB32);
+  if (!image.isNull()) image.fill(Qt::black);
+  return image;
+}
 
 HGDIOBJ MakeBrush(COLORREF colour, bool hollow) {
   auto* brush = new HGDIOBJ__(GdiKind::Brush);
@@ -82,6 +116,32 @@ void FillArea(HDC dc, QImage* image, QRect area, QRgb colour) {
   NoteDrawn(dc, area);
 }
 
+// The smallest rectangle holding every pixel in which two images of one size and format
+// differ: a frame that repeats most of the last one is shown by its changes alone.
+QRect ChangedArea(const QImage& before, const QImage& after) {
+  constexpr int BLOCK = 16;
+  assert(before.size() == after.size() && before.format() == after.format() && before.depth() == 32);
+  const std::size_t rowBytes = static_cast<std::size_t>(after.width()) * 4;
+  int top = -1, bottom = -1, left = after.width(), right = -1;
+  for (int y = 0; y < after.height(); ++y) {
+    const auto* old = reinterpret_cast<const quint32*>(before.constScanLine(y));
+    const auto* now = reinterpret_cast<const quint32*>(after.constScanLine(y));
+    if (std::memcmp(old, now, rowBytes) == 0) continue;
+    if (top < 0) top = y;
+    bottom = y;
+    // The row's ends are passed over a block of pixels at a time, then pixel by pixel.
+    int first = 0, last = after.width() - 1;
+    while (first + BLOCK <= last && std::memcmp(old + first, now + first, BLOCK * 4) == 0) first += BLOCK;
+    while (old[first] == now[first]) ++first;
+    while (last - BLOCK >= first && std::memcmp(old + last - BLOCK + 1, now + last - BLOCK + 1, BLOCK * 4) == 0)
+      last -= BLOCK;
+    while (old[last] == now[last]) --last;
+    left = std::min(left, first);
+    right = std::max(right, last);
+  }
+  return top < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
 }  // namespace
 
 HDC FindDc(HDC dc) { return dc && LiveDcs().count(dc) ? dc : nullptr; }
@@ -128,13 +188,10 @@ BOOL DeleteDC(HDC dc) {
 
 HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height) {
   if ((dc && !FindDc(dc)) || width < 0 || height < 0) return nullptr;
+  QImage image = TakeImage(std::max(width, 1), std::max(height, 1));
+  if (image.isNull()) return nullptr;
   auto* bitmap = new HGDIOBJ__(GdiKind::Bitmap);
-  bitmap->image = QImage(std::max(width, 1), std::max(height, 1), QImage::Format_RGB32);
-  if (bitmap->image.isNull()) {
-    delete bitmap;
-    return nullptr;
-  }
-  bitmap->image.fill(Qt::black);
+  bitmap->image = std::move(image);
   return AddGdiObject(bitmap);
 }
 
@@ -208,6 +265,7 @@ BOOL DeleteObject(HGDIOBJ object) {
     return TRUE;
   }
   LiveObjects().erase(object);
+  if (object->kind == GdiKind::Bitmap) KeepSpareImage(object->image);
   delete object;
   return TRUE;
 }
@@ -307,6 +365,17 @@ BOOL BitBlt(HDC destination, int x, int y, int width, int height, HDC source, in
   width = std::min({width, origin->width() - sourceX, target->width() - x});
   height = std::min({height, origin->height() - sourceY, target->height() - y});
   if (width <= 0 || height <= 0) return TRUE;
+  // A whole off-screen frame onto a whole window of its size: the window shares the frame's
+  // pixels until either side is drawn on again, and the window's own image is kept for the
+  // next bitmap of that size (the next frame).
+  if (destination->window && origin->size() == target->size() && origin->format() == target->format() &&
+      QRect(x, y, width, height) == target->rect() && QPoint(sourceX, sourceY).isNull()) {
+    QImage replaced = std::exchange(*target, *origin);
+    const QRect changed = ChangedArea(replaced, *target);
+    KeepSpareImage(replaced);
+    if (!changed.isEmpty()) NoteDrawn(destination, changed);
+    return TRUE;
+  }
   const qsizetype sourceStride = origin->bytesPerLine();
   const qsizetype targetStride = target->bytesPerLine();
   const uchar* from = (origin == target ? target->bits() : origin->constBits()) + sourceY * sourceStride + sourceX * 4;

@@ -14,6 +14,7 @@
 
 #include "coredll/gdi.h"
 #include "coredll/text_drawing.h"
+#include "text_strip.h"
 
 enum class GdiKind { Bitmap, Brush, Font };
 
@@ -28,6 +29,12 @@ struct ShapedLine {
   QList<bool> ascending;
   qreal width = 0;
   bool shown = false;  // drawn since it was laid out
+  TextStrip strip;     // rendered when first drawn
+};
+
+// A font's measures, read once when the font is made.
+struct FontCell {
+  int height = 0, ascent = 0, descent = 0, leading = 0, averageWidth = 0, maxWidth = 0;
 };
 
 struct HGDIOBJ__ {
@@ -42,6 +49,7 @@ struct HGDIOBJ__ {
   LOGFONTW logFont{};          // font
   QFont font;
   std::unique_ptr<QFontMetrics> metrics;
+  FontCell cell;
   ShapedLine line;
 };
 

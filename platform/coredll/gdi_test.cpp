@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QScreen>
 #include <QWidget>
 
 #include <random>
@@ -70,6 +71,30 @@ TEST(GdiTest, AParentsSurfaceHoldsWhatTheParentPaintedWithoutItsChildren) {
   QImage shown = WindowWidget(parent)->grab().toImage();
   EXPECT_EQ(QColor(shown.pixel(35, 30)), QColor(220, 0, 0));
   EXPECT_EQ(QColor(shown.pixel(5, 5)), QColor(0, 0, 200));
+  // And so does the screen the windows were shown on.
+  QWidget* top = WindowWidget(parent);
+  QImage screen = top->screen()->grabWindow(top->winId()).toImage();
+  ASSERT_EQ(screen.size(), QSize(100, 60));
+  EXPECT_EQ(QColor(screen.pixel(35, 30)), QColor(220, 0, 0));
+  EXPECT_EQ(QColor(screen.pixel(5, 5)), QColor(0, 0, 200));
+  // A later paint of the child reaches the screen at once, in the child's place only.
+  SetWindowLongPtrW(child, GWL_USERDATA, RGB(0, 150, 30));
+  InvalidateRect(child, nullptr, FALSE);
+  PumpMessages(30);
+  screen = top->screen()->grabWindow(top->winId()).toImage();
+  for (auto [x, y] : {std::pair{10, 20}, {35, 30}, {59, 39}}) EXPECT_EQ(QColor(screen.pixel(x, y)), QColor(0, 150, 30));
+  for (auto [x, y] : {std::pair{9, 20}, {60, 30}, {35, 19}, {35, 40}})
+    EXPECT_EQ(QColor(screen.pixel(x, y)), QColor(0, 0, 200));
+  // A window above it stays above it when the child paints again.
+  HWND above = CreateWindowExW(0, u"SolidWindow", u"", WS_VISIBLE, 50, 30, 20, 20, parent, nullptr, nullptr, nullptr);
+  SetWindowLongPtrW(above, GWL_USERDATA, RGB(250, 250, 0));
+  PumpMessages(30);
+  SetWindowLongPtrW(child, GWL_USERDATA, RGB(90, 0, 90));
+  InvalidateRect(child, nullptr, FALSE);
+  PumpMessages(30);
+  screen = top->screen()->grabWindow(top->winId()).toImage();
+  EXPECT_EQ(QColor(screen.pixel(55, 35)), QColor(250, 250, 0));
+  EXPECT_EQ(QColor(screen.pixel(45, 35)), QColor(90, 0, 90));
 
   DestroyWindow(parent);
   UnregisterClassW(u"SolidWindow", nullptr);
@@ -106,12 +131,71 @@ TEST(GdiTest, BitBltCopiesPixelsExactlyAndClipsToBothSurfaces) {
   }
 }
 
+// A whole frame copied onto a whole window of its size may share its pixels; drawing on
+// either side afterwards never shows on the other.
+TEST(GdiTest, AFrameShownOnAWindowStaysApartFromIt) {
+  WNDCLASSW plain{0, DefWindowProcW, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr, u"PlainGdiWindow"};
+  RegisterClassW(&plain);
+  HWND window = CreateWindowExW(0, u"PlainGdiWindow", u"", 0, 0, 0, 40, 30, nullptr, nullptr, nullptr, nullptr);
+  HDC shown = GetDC(window);
+  {
+    Surface frame(40, 30);
+    FillPattern(frame.dc, 40, 30);
+    ASSERT_TRUE(BitBlt(shown, 0, 0, 40, 30, frame.dc, 0, 0, SRCCOPY));
+    SetPixel(frame.dc, 3, 4, RGB(1, 2, 3));
+    EXPECT_EQ(GetPixel(shown, 3, 4), PatternAt(3, 4));
+    SetPixel(shown, 5, 6, RGB(4, 5, 6));
+    EXPECT_EQ(GetPixel(frame.dc, 5, 6), PatternAt(5, 6));
+  }
+  Surface next(40, 30);  // may take the window's earlier image
+  RECT all{0, 0, 40, 30};
+  FillRect(next.dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  EXPECT_EQ(GetPixel(shown, 39, 29), PatternAt(39, 29));
+  EXPECT_EQ(GetPixel(shown, 5, 6), RGB(4, 5, 6));
+  // A frame that differs from the last in a few pixels reaches the screen whole.
+  ShowWindow(window, SW_SHOW);
+  PumpMessages(30);
+  QWidget* widget = WindowWidget(window);
+  for (COLORREF colour : {RGB(9, 9, 9), RGB(200, 100, 50)}) {
+    BitBlt(next.dc, 0, 0, 40, 30, shown, 0, 0, SRCCOPY);
+    SetPixel(next.dc, 20, 12, colour);
+    SetPixel(next.dc, 21, 25, colour);
+    BitBlt(shown, 0, 0, 40, 30, next.dc, 0, 0, SRCCOPY);
+    PumpMessages(30);
+    QImage screen = widget->screen()->grabWindow(widget->winId()).toImage();
+    for (auto [x, y] : {std::pair{20, 12}, {21, 25}, {5, 6}, {39, 29}})
+      EXPECT_EQ(RGB(qRed(screen.pixel(x, y)), qGreen(screen.pixel(x, y)), qBlue(screen.pixel(x, y))),
+                GetPixel(shown, x, y))
+          << x << ", " << y;
+  }
+  ReleaseDC(window, shown);
+  DestroyWindow(window);
+  UnregisterClassW(u"PlainGdiWindow", nullptr);
+}
+
 TEST(GdiTest, BitBltWithinOneSurfaceCopiesOverlappingAreas) {
   Surface surface(30, 30);
   FillPattern(surface.dc, 30, 30);
   ASSERT_TRUE(BitBlt(surface.dc, 3, 4, 20, 20, surface.dc, 0, 0, SRCCOPY));
   for (int y = 4; y < 24; ++y)
     for (int x = 3; x < 23; ++x) ASSERT_EQ(GetPixel(surface.dc, x, y), PatternAt(x - 3, y - 4));
+}
+
+// Bitmaps made and freed at one size (as every ticker frame does) get images of freed
+// bitmaps back; no two live bitmaps ever share pixels.
+TEST(GdiTest, BitmapsMadeAgainAtOneSizeNeverSharePixels) {
+  for (int round = 0; round < 3; ++round) {
+    Surface first(12, 6), second(12, 6);
+    RECT all{0, 0, 12, 6};
+    FillRect(first.dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    FillRect(second.dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    BITMAP info{};
+    ASSERT_EQ(GetObjectW(first.bitmap, sizeof info, &info), static_cast<int>(sizeof info));
+    EXPECT_EQ(info.bmWidth, 12);
+    EXPECT_EQ(info.bmHeight, 6);
+    EXPECT_EQ(GetPixel(first.dc, 11, 5), RGB(255, 255, 255)) << "round " << round;
+    EXPECT_EQ(GetPixel(second.dc, 11, 5), RGB(0, 0, 0)) << "round " << round;
+  }
 }
 
 TEST(GdiTest, ObjectsStayUsableWhileSelectedAndHandlesValidate) {

@@ -4,6 +4,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 
 #include "coredll/host.h"
 #include "gdi_record.h"
@@ -69,6 +70,7 @@ ShapedLine& ShapeLine(HGDIOBJ font, LPCWSTR text, std::size_t length) {
   if (line.layout && line.text.size() == length && std::equal(text, text + length, line.text.begin())) return line;
   line.text.assign(text, length);
   line.shown = false;
+  line.strip = TextStrip{};
   QString shaped(reinterpret_cast<const QChar*>(text), static_cast<qsizetype>(length));
   shaped.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
   line.layout = std::make_unique<QTextLayout>(shaped, font->font);
@@ -103,15 +105,57 @@ qreal LineX(const ShapedLine& line, int count) {
   return first.isValid() ? first.cursorToX(count) : 0;
 }
 
-// One line drawn from its cached shaping; only the glyphs that can touch the visible
-// part of the surface are drawn, so a long line costs what its visible part costs.
+// Draws the glyphs of the line that can touch the visible area with a painter, for lines
+// drawn on an opaque background and lines too large for a strip.
+void PaintGlyphs(HDC dc, QImage* image, const ShapedLine& line, const FontCell& cell, QPointF origin,
+                 const QRect& visible, const QRectF& inked) {
+  QPainter painter(image);
+  painter.setClipRect(visible);
+  if (dc->backgroundMode == OPAQUE) painter.fillRect(inked, ToQColor(dc->backgroundColour));
+  painter.setPen(ToQColor(dc->textColour));
+  const qreal reach = cell.maxWidth + 1;
+  for (qsizetype i = 0; i < line.runs.size(); ++i) {
+    const QList<QPointF>& at = line.positions[i];
+    if (!line.ascending[i]) {
+      painter.drawGlyphRun(origin, line.runs[i]);
+      continue;
+    }
+    auto begin = std::lower_bound(at.begin(), at.end(), visible.left() - origin.x() - reach,
+                                  [](const QPointF& p, qreal value) { return p.x() < value; });
+    auto end = std::upper_bound(begin, at.end(), visible.right() + 1 - origin.x(),
+                                [](qreal value, const QPointF& p) { return value < p.x(); });
+    if (begin == end) continue;
+    qsizetype first = begin - at.begin();
+    QGlyphRun part = line.runs[i];
+    part.setRawData(line.glyphs[i].constData() + first, at.constData() + first, static_cast<int>(end - begin));
+    painter.drawGlyphRun(origin, part);
+  }
+}
+
+// Blends the visible slice of the line from its strip, rendered the first time the line is
+// drawn at this sub-pixel position. False when the line is too large for a strip.
+bool BlendFromStrip(HDC dc, QImage* image, ShapedLine& line, QPointF origin, const QRect& visible) {
+  const QPoint whole(static_cast<int>(std::floor(origin.x())), static_cast<int>(std::floor(origin.y())));
+  const QPointF fraction = origin - QPointF(whole);
+  if (!line.strip.rendered || line.strip.fraction != fraction) {
+    if (!RenderTextStrip(line.strip, line.runs, fraction)) return false;
+  }
+  const QColor colour = ToQColor(dc->textColour);
+  QRect changed = BlendTextStrip(line.strip, *image, whole, visible, colour.rgb());
+  if (!changed.isEmpty()) NoteDrawn(dc, changed);
+  return true;
+}
+
+// One line drawn from its cached shaping: on a transparent background the visible slice of
+// its strip, otherwise the glyphs that can touch the visible part of the surface, so a long
+// line costs what its visible part costs.
 int DrawSingleLine(HDC dc, QImage* image, HGDIOBJ font, LPCWSTR text, std::size_t length, const QRect& box,
                    UINT format) {
   ShapedLine& line = ShapeLine(font, text, length);
   if (!line.shown && image && textShownHook) textShownHook(line.text.c_str(), static_cast<int>(length));
   if (image) line.shown = true;
-  const QFontMetrics& metrics = *font->metrics;
-  int height = metrics.height();
+  const FontCell& cell = font->cell;
+  int height = cell.height;
   qreal x = box.left();
   if (format & DT_CENTER)
     x = box.left() + (box.width() - line.width) / 2;
@@ -128,28 +172,8 @@ int DrawSingleLine(HDC dc, QImage* image, HGDIOBJ font, LPCWSTR text, std::size_
   QRect visible = (format & DT_NOCLIP) ? image->rect() : box & image->rect();
   QRectF inked = QRectF(x, y, line.width, height) & QRectF(visible);
   if (visible.isEmpty() || inked.isEmpty()) return height;
-  QPainter painter(image);
-  painter.setClipRect(visible);
-  if (dc->backgroundMode == OPAQUE) painter.fillRect(inked, ToQColor(dc->backgroundColour));
-  painter.setPen(ToQColor(dc->textColour));
-  const qreal reach = metrics.maxWidth() + 1;
-  for (qsizetype i = 0; i < line.runs.size(); ++i) {
-    QGlyphRun& run = line.runs[i];
-    const QList<QPointF>& at = line.positions[i];
-    if (!line.ascending[i]) {
-      painter.drawGlyphRun(QPointF(x, y), run);
-      continue;
-    }
-    auto begin = std::lower_bound(at.begin(), at.end(), visible.left() - x - reach,
-                                  [](const QPointF& p, qreal value) { return p.x() < value; });
-    auto end = std::upper_bound(begin, at.end(), visible.right() + 1 - x,
-                                [](qreal value, const QPointF& p) { return value < p.x(); });
-    if (begin == end) continue;
-    qsizetype first = begin - at.begin();
-    run.setRawData(line.glyphs[i].constData() + first, at.constData() + first, static_cast<int>(end - begin));
-    painter.drawGlyphRun(QPointF(x, y), run);
-  }
-  painter.end();
+  if (dc->backgroundMode == TRANSPARENT && BlendFromStrip(dc, image, line, QPointF(x, y), visible)) return height;
+  PaintGlyphs(dc, image, line, cell, QPointF(x, y), visible, inked);
   NoteDrawn(dc, inked.toAlignedRect());
   return height;
 }
@@ -176,6 +200,8 @@ HGDIOBJ MakeFontObject(const LOGFONTW& description) {
   object->logFont = description;
   object->font = RealizeFont(description);
   object->metrics = std::make_unique<QFontMetrics>(object->font);
+  const QFontMetrics& m = *object->metrics;
+  object->cell = FontCell{m.height(), m.ascent(), m.descent(), m.leading(), m.averageCharWidth(), m.maxWidth()};
   return AddGdiObject(object);
 }
 
@@ -186,9 +212,9 @@ HFONT CreateFontIndirectW(const LOGFONTW* font) { return font ? MakeFontObject(*
 BOOL GetTextMetricsW(HDC dc, TEXTMETRICW* metrics) {
   if (!FindDc(dc) || !metrics) return FALSE;
   HGDIOBJ font = DcFont(dc);
-  const QFontMetrics& m = *font->metrics;
-  *metrics = TEXTMETRICW{m.height(),  m.ascent(),           m.descent(),  m.height() - font->font.pixelSize(),
-                         m.leading(), m.averageCharWidth(), m.maxWidth(), font->font.weight()};
+  const FontCell& m = font->cell;
+  *metrics = TEXTMETRICW{m.height,  m.ascent,       m.descent,  m.height - font->font.pixelSize(),
+                         m.leading, m.averageWidth, m.maxWidth, font->font.weight()};
   return TRUE;
 }
 
@@ -252,11 +278,11 @@ BOOL GetTextExtentExPointW(HDC dc, LPCWSTR text, int count, int maxExtent, int* 
   HGDIOBJ font = DcFont(dc);
   if (count == 0) {
     if (fit) *fit = 0;
-    if (size) *size = SIZE{0, font->metrics->height()};
+    if (size) *size = SIZE{0, font->cell.height};
     return TRUE;
   }
   const ShapedLine& line = ShapeLine(font, text, static_cast<std::size_t>(count));
-  if (size) *size = SIZE{qRound(line.width), font->metrics->height()};
+  if (size) *size = SIZE{qRound(line.width), font->cell.height};
   int fitting = count;
   if (fit) {
     int low = 0, high = count;  // the largest prefix whose width is within maxExtent

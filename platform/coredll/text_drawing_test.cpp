@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <limits>
 #include <string>
 #include <vector>
@@ -257,6 +258,66 @@ TEST(TextDrawingTest, ClippingAndPrefixesFollowTheFlags) {
   DrawTextW(prefixed.dc, u"&&", -1, &all, DT_SINGLELINE);
   DrawTextW(plain.dc, u"&&", -1, &all, DT_SINGLELINE | DT_NOPREFIX);
   EXPECT_LT(prefixed.InkCount(), plain.InkCount()) << "without DT_NOPREFIX && shows one ampersand";
+}
+
+// A line on a transparent background is blended from a strip rendered once; it must give the
+// pixels of its glyphs drawn one by one, as a line on an opaque background of the same colour
+// is drawn: whole and partly visible, at whole and half pixels, in a slice. Where the edges of
+// two glyphs share a pixel the strip holds their joint coverage and blends it once, which may
+// round one step apart from blending each glyph in turn.
+TEST(TextDrawingTest, ALineBlendedFromItsStripHasThePixelsOfItsGlyphs) {
+  struct Case {
+    COLORREF text, background;
+    RECT box;
+    UINT flags;
+  };
+  const Case cases[] = {
+      {RGB(0, 0, 0), RGB(255, 255, 255), {0, 0, 300, 20}, TICKER_FLAGS},
+      {RGB(255, 255, 255), RGB(18, 42, 76), {-37, 3, 300, 20}, TICKER_FLAGS},              // half a pixel down
+      {RGB(200, 40, 90), RGB(90, 200, 40), {-250, 0, 300, 20}, TICKER_FLAGS},              // its end only
+      {RGB(255, 255, 0), RGB(0, 0, 0), {5, 0, 296, 19}, DT_SINGLELINE | DT_CENTER},        // centred
+      {RGB(10, 20, 30), RGB(250, 240, 230), {40, 2, 90, 18}, DT_SINGLELINE | DT_VCENTER},  // clipped
+  };
+  LOGFONTW description = DefaultFontWith(12, 7, FW_BOLD);
+  for (const Case& c : cases) {
+    Canvas blended(300, 20, &description), painted(300, 20, &description);
+    RECT all{0, 0, 300, 20};
+    for (Canvas* canvas : {&blended, &painted}) {
+      HBRUSH brush = CreateSolidBrush(c.background);
+      FillRect(canvas->dc, &all, brush);
+      DeleteObject(brush);
+      SetTextColor(canvas->dc, c.text);
+      SetBkColor(canvas->dc, c.background);
+    }
+    SetBkMode(painted.dc, OPAQUE);
+    for (Canvas* canvas : {&blended, &painted}) {
+      RECT box = c.box;
+      DrawTextW(canvas->dc, u"World News: Markets rally, 27.50 +0.25 (\u00c9gjpq)", -1, &box, c.flags);
+    }
+    int ink = 0, apart = 0;
+    for (int y = 0; y < 20; ++y) {
+      for (int x = 0; x < 300; ++x) {
+        const COLORREF got = GetPixel(blended.dc, x, y), want = GetPixel(painted.dc, x, y);
+        ink += got != c.background;
+        if (got == want) continue;
+        ++apart;
+        for (int shift : {0, 8, 16})
+          ASSERT_LE(std::abs(static_cast<int>((got >> shift) & 0xFF) - static_cast<int>((want >> shift) & 0xFF)), 1)
+              << "case " << &c - cases << " at " << x << ", " << y;
+      }
+    }
+    EXPECT_GT(ink, 50) << "case " << &c - cases;
+    EXPECT_LE(apart, 3) << "case " << &c - cases;
+  }
+}
+
+// A line too large to keep as a strip (here some 10,000 x 400 pixels) is drawn glyph by glyph.
+TEST(TextDrawingTest, AHugeLineIsStillDrawn) {
+  LOGFONTW description = DefaultFontWith(400, 0, FW_BOLD);
+  Canvas canvas(300, 60, &description);
+  RECT box{-20, -150, 300, 250};
+  DrawTextW(canvas.dc, u"WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW", -1, &box, TICKER_FLAGS);
+  EXPECT_GT(canvas.InkCount(), 1000);
 }
 
 }  // namespace

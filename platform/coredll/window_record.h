@@ -38,8 +38,12 @@ struct HWND__ {
   bool erasePending = false;
   bool paintQueued = false;
   bool paintBegun = false;  // BeginPaint ran during the current WM_PAINT
+  bool presenting = false;  // within a paint: what is drawn is shown when it ends
+  QRegion drawn;            // drawn during the paint, client coordinates
   bool destroying = false;
   std::map<UINT_PTR, WindowTimer> timers;
+  QPoint origin;                  // the client area's top-left on the screen, as last mapped
+  unsigned originGeneration = 0;  // the geometry generation origin was mapped in
 };
 
 // The widget of a window: turns Qt's events into messages for the window's procedure and
@@ -55,6 +59,7 @@ class DeviceWindowWidget : public QWidget {
   bool event(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void timerEvent(QTimerEvent* event) override;
@@ -68,8 +73,22 @@ class DeviceWindowWidget : public QWidget {
 HWND FindWindowRecord(HWND window);
 // Brings the backing image to the widget's size; sends WM_SIZE when the size changed.
 void ApplyWindowSize(HWND window);
-// Asks Qt to show the backing image again over the given client area.
+// Shows the backing image again over the given client area: at the end of the window's
+// paint when drawn during one, else when the toolkit next updates the screen.
 void PresentWindow(HWND window, const QRect& area);
+// Shows at once, in one piece, what the window's paint drew (paint_cycle.cpp).
+void ShowDrawn(HWND window);
+// Has the window painted when the event loop is about to wait, after the messages posted
+// before it, as on the device (paint_cycle.cpp).
+void QueuePaint(HWND window);
+// Sends the pending erase and the paint message, then shows what they drew (windows.cpp).
+void DispatchPaint(HWND window);
+// Copies the region of a window's backing image straight into the image the toolkit paints
+// the window's screen with (device, the window's origin at -offset in it), with no painter;
+// false when the device is not such an image (then the caller paints).
+bool CopyToScreenImage(const QImage& backing, QPaintDevice* device, QPoint offset, const QRegion& region);
+// Posted messages not yet delivered (paint_cycle.cpp).
+int& PostedMessagesPending();
 // Stops every timer of the window (timers.cpp).
 void KillAllTimers(HWND window);
 // Delivers the timer with Qt's id to the window (timers.cpp).

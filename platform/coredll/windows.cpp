@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <map>
 #include <unordered_set>
+#include <utility>
 
 #include "coredll/gdi.h"
 #include "coredll/host.h"
@@ -56,14 +57,23 @@ WindowClass* FindClass(LPCWSTR name) {
 }
 
 const QEvent::Type POSTED_MESSAGE = static_cast<QEvent::Type>(QEvent::registerEventType());
-const QEvent::Type PAINT_REQUEST = static_cast<QEvent::Type>(QEvent::registerEventType());
 
+// Counted while in the queue, so that paints wait for the messages posted before them.
 struct PostedMessageEvent : QEvent {
   PostedMessageEvent(UINT message, WPARAM wParam, LPARAM lParam)
-      : QEvent(POSTED_MESSAGE), message(message), wParam(wParam), lParam(lParam) {}
+      : QEvent(POSTED_MESSAGE), message(message), wParam(wParam), lParam(lParam) {
+    ++PostedMessagesPending();
+  }
+  ~PostedMessageEvent() override { LeaveQueue(); }
+  void LeaveQueue() {
+    if (std::exchange(queued, false)) --PostedMessagesPending();
+  }
+  PostedMessageEvent(const PostedMessageEvent&) = delete;
+  PostedMessageEvent& operator=(const PostedMessageEvent&) = delete;
   UINT message;
   WPARAM wParam;
   LPARAM lParam;
+  bool queued = true;
 };
 
 bool IsChildWindow(HWND window) { return window->parent && !(window->style & WS_POPUP); }
@@ -80,13 +90,6 @@ RECT RectInParent(HWND window) {
   return ToRect(geometry);
 }
 
-// Paints are requested at low priority, so queued messages go first, as on the device.
-void QueuePaint(HWND window) {
-  if (window->paintQueued || window->invalid.isEmpty()) return;
-  window->paintQueued = true;
-  QCoreApplication::postEvent(window->widget, new QEvent(PAINT_REQUEST), Qt::LowEventPriority);
-}
-
 // Sends WM_ERASEBKGND for a pending erase; answers whether the window still needs erasing.
 bool ErasePending(HWND window, HDC dc) {
   if (!window->erasePending) return false;
@@ -94,25 +97,19 @@ bool ErasePending(HWND window, HDC dc) {
   return SendMessageW(window, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0) == 0;
 }
 
-void DispatchPaint(HWND window) {
-  if (window->erasePending) {
-    HDC dc = GetDC(window);
-    ErasePending(window, dc);
-    ReleaseDC(window, dc);
-    if (!IsWindow(window)) return;
-  }
-  window->paintBegun = false;
-  {
-    const PaintingWindowScope painting(window);
-    SendMessageW(window, WM_PAINT, 0, 0);
-  }
-  // A procedure that never validates would otherwise be asked to paint forever.
-  if (IsWindow(window) && !window->paintBegun) window->invalid = QRegion();
-}
+// Bumped whenever a window moves or changes its size, so the screen positions kept in the
+// window records are mapped again after a move and read from the record otherwise.
+unsigned geometryGeneration = 1;
+void NoteGeometryChange() { ++geometryGeneration; }
 
 // In the device's screen coordinates.
 QPoint ClientOrigin(HWND window) {
-  return window ? window->widget->mapToGlobal(QPoint(0, 0)) - DeviceScreenOrigin() : QPoint(0, 0);
+  if (!window) return QPoint(0, 0);
+  if (window->originGeneration != geometryGeneration) {
+    window->origin = window->widget->mapToGlobal(QPoint(0, 0)) - DeviceScreenOrigin();
+    window->originGeneration = geometryGeneration;
+  }
+  return window->origin;
 }
 
 // A child's place is in its parent's client coordinates, a top-level window's on the device's
@@ -166,14 +163,8 @@ DeviceWindowWidget::~DeviceWindowWidget() {
 bool DeviceWindowWidget::event(QEvent* event) {
   if (event->type() == POSTED_MESSAGE) {
     auto* posted = static_cast<PostedMessageEvent*>(event);
+    posted->LeaveQueue();  // a nested loop in its handler paints as usual
     if (record) SendMessageW(record, posted->message, posted->wParam, posted->lParam);
-    return true;
-  }
-  if (event->type() == PAINT_REQUEST) {
-    if (record) {
-      record->paintQueued = false;
-      if (isVisible() && !record->invalid.isEmpty()) DispatchPaint(record);
-    }
     return true;
   }
   return QWidget::event(event);
@@ -181,15 +172,21 @@ bool DeviceWindowWidget::event(QEvent* event) {
 
 void DeviceWindowWidget::paintEvent(QPaintEvent* event) {
   if (!record || record->backing.isNull()) return;
+  QPoint offset;
+  if (CopyToScreenImage(record->backing, redirected(&offset), offset, event->region())) return;
   QPainter painter(this);
   for (const QRect& area : event->region()) painter.drawImage(area.topLeft(), record->backing, area);
 }
 
 void DeviceWindowWidget::resizeEvent(QResizeEvent*) {
+  NoteGeometryChange();
   if (record) ApplyWindowSize(record);
 }
 
+void DeviceWindowWidget::moveEvent(QMoveEvent*) { NoteGeometryChange(); }
+
 void DeviceWindowWidget::showEvent(QShowEvent*) {
+  NoteGeometryChange();
   if (record) QueuePaint(record);
 }
 
@@ -255,8 +252,27 @@ void ApplyWindowSize(HWND window) {
   SendMessageW(window, WM_SIZE, 0, MAKELPARAM(static_cast<WORD>(size.width()), static_cast<WORD>(size.height())));
 }
 
-void PresentWindow(HWND window, const QRect& area) {
-  if (FindWindowRecord(window)) window->widget->update(area);
+// What the erase and the paint draw is shown together when the paint is over.
+void DispatchPaint(HWND window) {
+  const bool outermost = !std::exchange(window->presenting, true);
+  if (window->erasePending) {
+    HDC dc = GetDC(window);
+    ErasePending(window, dc);
+    ReleaseDC(window, dc);
+    if (!IsWindow(window)) return;
+  }
+  window->paintBegun = false;
+  {
+    const PaintingWindowScope painting(window);
+    SendMessageW(window, WM_PAINT, 0, 0);
+  }
+  if (!IsWindow(window)) return;
+  // A procedure that never validates would otherwise be asked to paint forever.
+  if (!window->paintBegun) window->invalid = QRegion();
+  if (outermost) {
+    window->presenting = false;
+    ShowDrawn(window);
+  }
 }
 
 QWidget* WindowWidget(HWND window) { return FindWindowRecord(window) ? window->widget : nullptr; }
@@ -324,6 +340,7 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
   // disabling the owner (as a modal loop does) leaves the pop-up usable.
   window->widget = new class DeviceWindowWidget(window, child ? parent->widget : nullptr, !child);
   window->widget->setGeometry(HostGeometry(window, x, y, width, height));
+  NoteGeometryChange();
   if (!child) window->widget->setWindowTitle(QString::fromUtf16(window->text.c_str()));
   if (!(style & WS_VISIBLE)) window->widget->hide();
   if (style & WS_DISABLED) window->widget->setEnabled(false);
@@ -487,6 +504,7 @@ BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL repaint) 
   if (!FindWindowRecord(window)) return FALSE;
   RECT old = RectInParent(window);
   window->widget->setGeometry(HostGeometry(window, x, y, width, height));
+  NoteGeometryChange();
   ApplyWindowSize(window);
   if (repaint && FindWindowRecord(window)) {
     if (IsChildWindow(window) && !window->widget->isHidden()) InvalidateRect(window->parent, &old, TRUE);

@@ -262,6 +262,31 @@ TEST_F(WindowsTest, PlacementMapsBetweenChildParentAndScreen) {
   EXPECT_EQ(screen.y, 4 - 240);
 }
 
+// Positions on the screen are kept between moves; every kind of move shows in them at once.
+TEST_F(WindowsTest, ScreenPositionsFollowEveryMove) {
+  HWND parent = Make(u"PlainWindow", 100, 200, 240, 320);
+  HWND child = Make(u"TapWindow", 0, 40, 240, 20, parent);
+  ShowWindow(parent, SW_SHOW);
+  ShowWindow(child, SW_SHOW);
+  Settle();
+  auto childAt = [child] {
+    RECT rect{};
+    GetWindowRect(child, &rect);
+    return std::pair<LONG, LONG>{rect.left, rect.top};
+  };
+  ASSERT_EQ(childAt(), (std::pair<LONG, LONG>{100, 240}));
+  MoveWindow(child, 5, 60, 240, 20, FALSE);
+  EXPECT_EQ(childAt(), (std::pair<LONG, LONG>{105, 260})) << "the child moved";
+  MoveWindow(parent, 10, 20, 240, 320, FALSE);
+  EXPECT_EQ(childAt(), (std::pair<LONG, LONG>{15, 80})) << "its parent moved";
+  WindowWidget(parent)->setGeometry(30, 50, 240, 320);  // as a window manager would
+  Settle();
+  EXPECT_EQ(childAt(), (std::pair<LONG, LONG>{35, 110})) << "its parent was moved from outside";
+  ShowWindow(child, SW_HIDE);
+  MoveWindow(child, 0, 0, 240, 20, FALSE);
+  EXPECT_EQ(childAt(), (std::pair<LONG, LONG>{30, 50})) << "a hidden child moved";
+}
+
 TEST_F(WindowsTest, AnOwnedPopupStaysUsableWhileItsOwnerIsDisabledAndDiesWithIt) {
   HWND owner = Make(u"PlainWindow", 0, 0, 240, 320);
   HWND item = Make(u"TapWindow", 0, 40, 240, 20, owner);

@@ -43,6 +43,12 @@ class DEVICE_API TodayRunningMark {
 // Whether a Today screen is running on the device root.
 DEVICE_API bool IsTodayRunning();
 
+// How windows reach an X server, for a host to call before it makes its application object:
+// each update's pixels are sent with the update, not through shared memory, with which the
+// toolkit waits for the server to be done with the last update before drawing the next (a
+// round trip every frame). A QT_XCB_NO_MITSHM already in the environment is kept.
+DEVICE_API void PrepareDisplay();
+
 // The user-interface thread's event loop: posted messages, timers, paints and download
 // callbacks are all delivered from here. Delivers events for the given time, then returns.
 DEVICE_API void PumpMessages(DWORD milliseconds);
