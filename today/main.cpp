@@ -69,10 +69,15 @@ void FitStripToItems(TodayScreen& screen, const TodayOptions& options, const QSc
 int RunToday(const TodayOptions& options, const QScreen& display) {
   if (!options.deviceRoot.isEmpty()) SetDeviceRoot(options.deviceRoot.toStdString());
   std::string problem;
-  if (!CheckDeviceRoot(&problem))
-    std::fprintf(
-        stderr, "glimline-today: the device root %s %s; the Today screen shows its default item with default options\n",
-        GetDeviceRoot().c_str(), problem.c_str());
+  if (!CheckDeviceRoot(&problem)) {
+    // A registry that can still be read is read: its items and settings show, and changes
+    // to them are not kept.
+    const bool readable = QFileInfo(QString::fromStdString(GetDeviceRoot() + "/registry.db")).isReadable();
+    std::fprintf(stderr, "glimline-today: the device root %s %s; the Today screen shows %s\n", GetDeviceRoot().c_str(),
+                 problem.c_str(),
+                 readable ? "the items and settings stored there and keeps no change to them"
+                          : "its default item with default options");
+  }
   const TodayRunningMark running;  // until the screen is gone and its items have saved
   CreateDevicePrograms();
   const std::u16string plugin = BuiltPlugin();

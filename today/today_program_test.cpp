@@ -108,7 +108,9 @@ class TodayProgramTest : public ::testing::Test {
   // root is that user's.
   void LetPermissionsCount() {
     permissionsCount = true;
-    if (RunsAsNobody()) ASSERT_EQ(chown(root.c_str(), NOBODY, NOBODY), 0);
+    if (RunsAsNobody()) {
+      ASSERT_EQ(chown(root.c_str(), NOBODY, NOBODY), 0);
+    }
   }
   // Runs today against the fixture's stand-in; its standard output.
   QString RunToday(const QStringList& arguments, int* exitCode) {
@@ -308,7 +310,9 @@ TEST_F(TodayProgramTest, AnUnusableDeviceRootIsSaidAndTheDefaultItemStillRuns) {
   LetPermissionsCount();
   std::ofstream(root / "file") << "a file, not a folder";
   fs::create_directories(root / "folder-registry" / "registry.db");
-  if (RunsAsNobody()) ASSERT_EQ(chown((root / "folder-registry").c_str(), NOBODY, NOBODY), 0);
+  if (RunsAsNobody()) {
+    ASSERT_EQ(chown((root / "folder-registry").c_str(), NOBODY, NOBODY), 0);
+  }
   fs::create_directories(root / "read-only");
   fs::permissions(root / "read-only", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
                                           fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
@@ -329,6 +333,34 @@ TEST_F(TodayProgramTest, AnUnusableDeviceRootIsSaidAndTheDefaultItemStillRuns) {
     EXPECT_TRUE(run.out.contains(TICKER_LINE)) << run.out.toStdString();
   }
   fs::permissions(root / "read-only", fs::perms::owner_all);
+}
+
+// A device root that cannot be written still has its registry read: the settings stored there
+// show, the message says that changes are not kept, and the registry is left as it was.
+TEST_F(TodayProgramTest, AReadOnlyDeviceRootShowsTheSettingsStoredThere) {
+  HKEY stocks = OpenOptions(u"Stocks");
+  WriteText(stocks, u"Symbol[00]", u"IBM");
+  RegCloseKey(stocks);
+  CloseRegistry();  // everything in registry.db itself, no log beside it
+  ASSERT_FALSE(fs::exists(root / "registry.db-wal"));
+  const auto before = fs::last_write_time(root / "registry.db");
+  // The root stays the test's own user's, and today's user can read but not write it.
+  permissionsCount = true;
+  const fs::perms readable = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+  const fs::perms enterable = fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
+  fs::permissions(root / "registry.db", readable | fs::perms::owner_write);
+  fs::permissions(root, readable | enterable | (RunsAsNobody() ? fs::perms::owner_write : fs::perms::none));
+
+  const Run run = RunTodayFor(8);
+  fs::permissions(root, fs::perms::owner_all);
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_TRUE(
+      run.err.contains("cannot be written (Permission denied); the Today screen shows the items and settings "
+                       "stored there and keeps no change to them"))
+      << run.err.toStdString();
+  EXPECT_TRUE(run.out.contains(QRegularExpression(R"(\bIBM -?\d+\.\d{2} [+-]\d+\.\d{2}\b)"))) << run.out.toStdString();
+  EXPECT_EQ(fs::last_write_time(root / "registry.db"), before);
+  EXPECT_TRUE(HasValue(u"Stocks", u"Symbol[00]"));
 }
 
 // Only libraries in the program's own folders and the device root's Windows folder are

@@ -12,6 +12,7 @@
 #include <QChar>
 
 #include <cassert>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -125,12 +126,15 @@ void MendCompanionFiles(const std::string& database) {
   if (std::filesystem::exists(index, error) && !CanWrite(index)) std::filesystem::remove(index, error);
 }
 
-// WAL mode, a check of the file and the tables. SQLITE_OK or the code that went wrong.
-int PrepareDatabase(sqlite3* db) {
+// WAL mode, a check of the file and the tables (only the check for a database opened to be
+// read alone). SQLITE_OK or the code that went wrong.
+int PrepareDatabase(sqlite3* db, bool readOnly) {
   sqlite3_busy_timeout(db, BUSY_TIMEOUT_MILLISECONDS);
   // In WAL mode a commit is atomic with or without a sync per write; NORMAL syncs at
   // checkpoints, which keeps a save of many values quick.
-  int code = sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+  int code = readOnly
+                 ? SQLITE_OK
+                 : sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
   if (code != SQLITE_OK) return code;
   sqlite3_stmt* check = nullptr;
   code = sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &check, nullptr);
@@ -142,8 +146,38 @@ int PrepareDatabase(sqlite3* db) {
     }
   }
   sqlite3_finalize(check);
-  if (code != SQLITE_OK) return code;
+  if (code != SQLITE_OK || readOnly) return code;
   return sqlite3_exec(db, SCHEMA, nullptr, nullptr, nullptr);
+}
+
+// A database this process may read but not write (in a folder or a file it cannot write) is
+// opened to be read alone, so its settings still show; every write to it then fails. With no
+// log beside it, it is opened as a file that nobody changes, since the index SQLite keeps for
+// a log could not be made in such a folder.
+bool ReadOnly(const std::string& root, const std::string& database) {
+  return ::access(database.c_str(), R_OK) == 0 && (!CanWrite(root) || !CanWrite(database));
+}
+
+int OpenDatabase(const std::string& database, bool readOnly, bool create, sqlite3** db) {
+  const int flags = SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_URI;
+  if (!readOnly)
+    return sqlite3_open_v2(database.c_str(), db, flags | SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0),
+                           nullptr);
+  std::error_code error;
+  const bool logged = std::filesystem::exists(database + "-wal", error);
+  // The path as a file URI: every byte but letters, digits and "/-._~" percent-encoded.
+  std::string uri = "file:";
+  for (const unsigned char c : database) {
+    if (std::isalnum(c) || std::strchr("/-._~", c) != nullptr) {
+      uri += static_cast<char>(c);
+    } else {
+      char escaped[4];
+      std::snprintf(escaped, sizeof escaped, "%%%02X", c);
+      uri += escaped;
+    }
+  }
+  uri += logged ? "?mode=ro" : "?mode=ro&immutable=1";
+  return sqlite3_open_v2(uri.c_str(), db, flags | SQLITE_OPEN_READONLY, nullptr);
 }
 
 bool SameFile(const std::string& path, const struct stat& before) {
@@ -260,11 +294,10 @@ bool RegistryStore::Open(bool forWrite) {
       std::filesystem::create_directories(root, error);
     }
     TakeLock(root, wanted);
+    const bool readOnly = ReadOnly(root, wanted);
     sqlite3* opened = nullptr;
-    int code =
-        sqlite3_open_v2(wanted.c_str(), &opened,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW | (forWrite ? SQLITE_OPEN_CREATE : 0), nullptr);
-    if (code == SQLITE_OK) code = PrepareDatabase(opened);
+    int code = OpenDatabase(wanted, readOnly, forWrite, &opened);
+    if (code == SQLITE_OK) code = PrepareDatabase(opened, readOnly);
     if (code == SQLITE_OK) {
       if (wanted != path || movedAside) ++generation;
       db = opened;
@@ -274,7 +307,7 @@ bool RegistryStore::Open(bool forWrite) {
     sqlite3_close_v2(opened);
     if (lockFile >= 0) ::close(lockFile);
     lockFile = -1;
-    if (!IsDamaged(code)) return false;
+    if (!IsDamaged(code) || readOnly) return false;
     // Another process may have moved it aside and started a new one meanwhile.
     if (SameFile(wanted, before)) MoveAside(wanted);
     movedAside = true;

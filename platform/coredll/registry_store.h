@@ -39,7 +39,9 @@ class RegistryStore {
   // open the process holds registry.lock beside it shared; the one process that can take it
   // alone first mends the files SQLite keeps beside the database: a damaged log is kept
   // aside, and a log or index left by another user or mode that this process cannot write
-  // is replaced by its own copy or removed. Each of these is said on standard error.
+  // is replaced by its own copy or removed. Each of these is said on standard error. A
+  // database the process can read but not write is opened to be read alone: reads answer,
+  // writes fail with ERROR_ACCESS_DENIED.
   bool Open(bool forWrite);
   // Commits held writes, copies the log into the database file and closes it; the next call
   // opens it again.
