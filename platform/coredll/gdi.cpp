@@ -408,8 +408,8 @@ BOOL BitBlt(HDC destination, int x, int y, int width, int height, HDC source, in
   }
   const qsizetype sourceStride = origin->bytesPerLine();
   const qsizetype targetStride = target->bytesPerLine();
-  const uchar* from = (origin == target ? target->bits() : origin->constBits()) + sourceY * ratio * sourceStride +
-                      sourceX * ratio * 4;
+  const uchar* from =
+      (origin == target ? target->bits() : origin->constBits()) + sourceY * ratio * sourceStride + sourceX * ratio * 4;
   uchar* to = target->bits() + y * ratio * targetStride + x * ratio * 4;
   // A copy within one image that moves down goes bottom-up so no row is read after it was overwritten.
   bool bottomUp = origin == target && y > sourceY;

@@ -13,7 +13,7 @@
 #include "resource_images.h"
 
 struct HICON__ {
-  QImage image;                // premultiplied alpha; the alpha channel is the mask
+  QImage image;                 // premultiplied alpha; the alpha channel is the mask
   std::vector<QImage> sharper;  // the same picture at 2, 3 ... times the size, for denser surfaces
 };
 
@@ -41,8 +41,8 @@ QImage Scaled(const QImage& image, int width, int height) {
 HICON MakeIcon(std::vector<QImage> pictures, int width, int height) {
   if (pictures.empty()) return nullptr;
   std::sort(pictures.begin(), pictures.end(), [](const QImage& a, const QImage& b) { return a.width() < b.width(); });
-  auto* icon = new HICON__{
-      Scaled(pictures.front(), width, height).convertToFormat(QImage::Format_ARGB32_Premultiplied), {}};
+  auto* icon =
+      new HICON__{Scaled(pictures.front(), width, height).convertToFormat(QImage::Format_ARGB32_Premultiplied), {}};
   for (std::size_t i = 1; i < pictures.size(); ++i) {
     const int scale = PictureScale(pictures.front(), pictures[i]);
     if (scale < 2) continue;

@@ -15,7 +15,9 @@
 // The ratio of surfaces shown on a screen of the given device pixel ratio.
 int SurfaceRatio(qreal devicePixelRatio);
 // The ratio an image of a surface was made with.
-inline int ImageRatio(const QImage& image) { return image.devicePixelRatio() > 1 ? qRound(image.devicePixelRatio()) : 1; }
+inline int ImageRatio(const QImage& image) {
+  return image.devicePixelRatio() > 1 ? qRound(image.devicePixelRatio()) : 1;
+}
 // A surface's image: the logical size at the ratio, device pixels undefined; null when too large.
 QImage MakeSurfaceImage(QSize logical, int ratio);
 // A logical area in device pixels.
