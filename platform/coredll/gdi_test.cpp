@@ -47,6 +47,13 @@ struct Surface {
 
 COLORREF PatternAt(int x, int y) { return RGB((x * 37 + y) & 0xFF, (y * 11) & 0xFF, (x ^ y) & 0xFF); }
 
+// The colour shown at the middle of a logical pixel in a picture of the screen, which holds
+// the screen's device pixels (the tests also run on denser screens).
+QColor Shown(const QImage& picture, int x, int y) {
+  const qreal ratio = picture.devicePixelRatio();
+  return QColor(picture.pixel(static_cast<int>((x + 0.5) * ratio), static_cast<int>((y + 0.5) * ratio)));
+}
+
 void FillPattern(HDC dc, int width, int height) {
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) SetPixel(dc, x, y, PatternAt(x, y));
@@ -69,22 +76,22 @@ TEST(GdiTest, AParentsSurfaceHoldsWhatTheParentPaintedWithoutItsChildren) {
   EXPECT_EQ(GetPixel(copy.dc, 25, 10), PARENT_COLOUR);
   // The screen shows the child on top of the parent.
   QImage shown = WindowWidget(parent)->grab().toImage();
-  EXPECT_EQ(QColor(shown.pixel(35, 30)), QColor(220, 0, 0));
-  EXPECT_EQ(QColor(shown.pixel(5, 5)), QColor(0, 0, 200));
+  EXPECT_EQ(Shown(shown, 35, 30), QColor(220, 0, 0));
+  EXPECT_EQ(Shown(shown, 5, 5), QColor(0, 0, 200));
   // And so does the screen the windows were shown on.
   QWidget* top = WindowWidget(parent);
   QImage screen = top->screen()->grabWindow(top->winId()).toImage();
-  ASSERT_EQ(screen.size(), QSize(100, 60));
-  EXPECT_EQ(QColor(screen.pixel(35, 30)), QColor(220, 0, 0));
-  EXPECT_EQ(QColor(screen.pixel(5, 5)), QColor(0, 0, 200));
+  ASSERT_EQ(screen.size(), (QSizeF(100, 60) * top->devicePixelRatioF()).toSize());
+  EXPECT_EQ(Shown(screen, 35, 30), QColor(220, 0, 0));
+  EXPECT_EQ(Shown(screen, 5, 5), QColor(0, 0, 200));
   // A later paint of the child reaches the screen at once, in the child's place only.
   SetWindowLongPtrW(child, GWL_USERDATA, RGB(0, 150, 30));
   InvalidateRect(child, nullptr, FALSE);
   PumpMessages(30);
   screen = top->screen()->grabWindow(top->winId()).toImage();
-  for (auto [x, y] : {std::pair{10, 20}, {35, 30}, {59, 39}}) EXPECT_EQ(QColor(screen.pixel(x, y)), QColor(0, 150, 30));
+  for (auto [x, y] : {std::pair{10, 20}, {35, 30}, {59, 39}}) EXPECT_EQ(Shown(screen, x, y), QColor(0, 150, 30));
   for (auto [x, y] : {std::pair{9, 20}, {60, 30}, {35, 19}, {35, 40}})
-    EXPECT_EQ(QColor(screen.pixel(x, y)), QColor(0, 0, 200));
+    EXPECT_EQ(Shown(screen, x, y), QColor(0, 0, 200));
   // A window above it stays above it when the child paints again.
   HWND above = CreateWindowExW(0, u"SolidWindow", u"", WS_VISIBLE, 50, 30, 20, 20, parent, nullptr, nullptr, nullptr);
   SetWindowLongPtrW(above, GWL_USERDATA, RGB(250, 250, 0));
@@ -93,8 +100,8 @@ TEST(GdiTest, AParentsSurfaceHoldsWhatTheParentPaintedWithoutItsChildren) {
   InvalidateRect(child, nullptr, FALSE);
   PumpMessages(30);
   screen = top->screen()->grabWindow(top->winId()).toImage();
-  EXPECT_EQ(QColor(screen.pixel(55, 35)), QColor(250, 250, 0));
-  EXPECT_EQ(QColor(screen.pixel(45, 35)), QColor(90, 0, 90));
+  EXPECT_EQ(Shown(screen, 55, 35), QColor(250, 250, 0));
+  EXPECT_EQ(Shown(screen, 45, 35), QColor(90, 0, 90));
 
   DestroyWindow(parent);
   UnregisterClassW(u"SolidWindow", nullptr);
@@ -163,10 +170,10 @@ TEST(GdiTest, AFrameShownOnAWindowStaysApartFromIt) {
     BitBlt(shown, 0, 0, 40, 30, next.dc, 0, 0, SRCCOPY);
     PumpMessages(30);
     QImage screen = widget->screen()->grabWindow(widget->winId()).toImage();
-    for (auto [x, y] : {std::pair{20, 12}, {21, 25}, {5, 6}, {39, 29}})
-      EXPECT_EQ(RGB(qRed(screen.pixel(x, y)), qGreen(screen.pixel(x, y)), qBlue(screen.pixel(x, y))),
-                GetPixel(shown, x, y))
-          << x << ", " << y;
+    for (auto [x, y] : {std::pair{20, 12}, {21, 25}, {5, 6}, {39, 29}}) {
+      const QColor colour = Shown(screen, x, y);
+      EXPECT_EQ(RGB(colour.red(), colour.green(), colour.blue()), GetPixel(shown, x, y)) << x << ", " << y;
+    }
   }
   ReleaseDC(window, shown);
   DestroyWindow(window);
