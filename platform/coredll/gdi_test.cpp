@@ -10,6 +10,7 @@
 
 #include "coredll/host.h"
 #include "coredll/windows.h"
+#include "testing/memory_surface.h"
 
 namespace {
 
@@ -29,21 +30,6 @@ LRESULT SolidProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   EndPaint(window, &paint);
   return 0;
 }
-
-// A memory surface with its own bitmap, released at the end of the scope.
-struct Surface {
-  Surface(int width, int height) : dc(CreateCompatibleDC(nullptr)), bitmap(CreateCompatibleBitmap(dc, width, height)) {
-    previous = SelectObject(dc, bitmap);
-  }
-  ~Surface() {
-    SelectObject(dc, previous);
-    DeleteObject(bitmap);
-    DeleteDC(dc);
-  }
-  HDC dc;
-  HBITMAP bitmap;
-  HGDIOBJ previous;
-};
 
 COLORREF PatternAt(int x, int y) { return RGB((x * 37 + y) & 0xFF, (y * 11) & 0xFF, (x ^ y) & 0xFF); }
 
@@ -69,7 +55,7 @@ TEST(GdiTest, AParentsSurfaceHoldsWhatTheParentPaintedWithoutItsChildren) {
   ShowWindow(child, SW_SHOW);
   PumpMessages(50);
 
-  Surface copy(50, 20);
+  MemorySurface copy(50, 20);
   HDC parentDc = GetDC(parent);
   ASSERT_TRUE(BitBlt(copy.dc, 0, 0, 50, 20, parentDc, 10, 20, SRCCOPY));
   ReleaseDC(parent, parentDc);
@@ -119,10 +105,10 @@ TEST(GdiTest, BitBltCopiesPixelsExactlyAndClipsToBothSurfaces) {
       {0, 0, 20, 10, -6, -3},  // off the source's top-left
       {0, 0, 50, 50, 35, 25},  // past the source's bottom-right
   };
-  Surface source(40, 30);
+  MemorySurface source(40, 30);
   FillPattern(source.dc, 40, 30);
   for (const Case& c : cases) {
-    Surface target(40, 30);
+    MemorySurface target(40, 30);
     RECT all{0, 0, 40, 30};
     FillRect(target.dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
     ASSERT_TRUE(BitBlt(target.dc, c.x, c.y, c.width, c.height, source.dc, c.sourceX, c.sourceY, SRCCOPY));
@@ -146,7 +132,7 @@ TEST(GdiTest, AFrameShownOnAWindowStaysApartFromIt) {
   HWND window = CreateWindowExW(0, u"PlainGdiWindow", u"", 0, 0, 0, 40, 30, nullptr, nullptr, nullptr, nullptr);
   HDC shown = GetDC(window);
   {
-    Surface frame(40, 30);
+    MemorySurface frame(40, 30);
     FillPattern(frame.dc, 40, 30);
     ASSERT_TRUE(BitBlt(shown, 0, 0, 40, 30, frame.dc, 0, 0, SRCCOPY));
     SetPixel(frame.dc, 3, 4, RGB(1, 2, 3));
@@ -154,7 +140,7 @@ TEST(GdiTest, AFrameShownOnAWindowStaysApartFromIt) {
     SetPixel(shown, 5, 6, RGB(4, 5, 6));
     EXPECT_EQ(GetPixel(frame.dc, 5, 6), PatternAt(5, 6));
   }
-  Surface next(40, 30);  // may take the window's earlier image
+  MemorySurface next(40, 30);  // may take the window's earlier image
   RECT all{0, 0, 40, 30};
   FillRect(next.dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
   EXPECT_EQ(GetPixel(shown, 39, 29), PatternAt(39, 29));
@@ -181,7 +167,7 @@ TEST(GdiTest, AFrameShownOnAWindowStaysApartFromIt) {
 }
 
 TEST(GdiTest, BitBltWithinOneSurfaceCopiesOverlappingAreas) {
-  Surface surface(30, 30);
+  MemorySurface surface(30, 30);
   FillPattern(surface.dc, 30, 30);
   ASSERT_TRUE(BitBlt(surface.dc, 3, 4, 20, 20, surface.dc, 0, 0, SRCCOPY));
   for (int y = 4; y < 24; ++y)
@@ -192,7 +178,7 @@ TEST(GdiTest, BitBltWithinOneSurfaceCopiesOverlappingAreas) {
 // bitmaps back; no two live bitmaps ever share pixels.
 TEST(GdiTest, BitmapsMadeAgainAtOneSizeNeverSharePixels) {
   for (int round = 0; round < 3; ++round) {
-    Surface first(12, 6), second(12, 6);
+    MemorySurface first(12, 6), second(12, 6);
     RECT all{0, 0, 12, 6};
     FillRect(first.dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
     FillRect(second.dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));

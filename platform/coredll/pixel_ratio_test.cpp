@@ -14,6 +14,7 @@
 #include "coredll/icons.h"
 #include "coredll/module.h"
 #include "coredll/windows.h"
+#include "testing/memory_surface.h"
 
 namespace {
 
@@ -56,21 +57,9 @@ HINSTANCE ModuleWithPictures() {
 
 COLORREF Colour(QRgb rgb) { return RGB(qRed(rgb), qGreen(rgb), qBlue(rgb)); }
 
-// A black memory surface at the screen's ratio, released at the end of the scope.
-struct Canvas {
-  Canvas() : dc(CreateCompatibleDC(nullptr)), bitmap(CreateCompatibleBitmap(dc, 80, 40)) {
-    previous = SelectObject(dc, bitmap);
-    RECT all{0, 0, 80, 40};
-    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-  }
-  ~Canvas() {
-    SelectObject(dc, previous);
-    DeleteObject(bitmap);
-    DeleteDC(dc);
-  }
-  HDC dc;
-  HBITMAP bitmap;
-  HGDIOBJ previous;
+// A black memory surface at the screen's ratio.
+struct Canvas : MemorySurface {
+  Canvas() : MemorySurface(80, 40, CANVAS) {}
 };
 
 // An icon drawn at w x h logical pixels uses the picture of w x h device pixels where the
