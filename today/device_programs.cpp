@@ -4,8 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <string>
 
 #include "coredll/host.h"
 
@@ -57,15 +60,61 @@ const char POWER_SCRIPT[] = R"sh(#!/bin/sh
 exec "${0%/*}/ctlpnl.exe" "cplmain.cpl, 3"
 )sh";
 
-// Writes a program that is missing in the folder. It is made as a new file, never through a
-// link or over anything already there, so it cannot land outside the device root.
-void WriteProgram(int folder, const char* name, const char* script) {
-  const int file = ::openat(folder, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0755);
+// Every version of each of our programs names itself on its second line with the same words
+// up to the first colon ("# Control panel of the glimLine device:"); a file without that line
+// is the user's and is never touched.
+constexpr off_t LARGEST_PROGRAM = 64 * 1024;
+
+enum class Found { Missing, Current, OlderOurs, Other };
+
+std::string SecondLine(const std::string& text) {
+  const std::size_t start = text.find('\n');
+  return start == std::string::npos ? std::string() : text.substr(start + 1, text.find('\n', start + 1) - start - 1);
+}
+
+bool MarkedAsOurs(const std::string& content, const std::string& script) {
+  const std::string ours = SecondLine(script);
+  const std::string mark = ours.substr(0, ours.find(':') + 1);
+  return SecondLine(content).rfind(mark, 0) == 0;
+}
+
+// What lies at name in the folder, read without following a link: only a regular file can be
+// ours.
+Found Inspect(int folder, const char* name, const char* script) {
+  const int file = ::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (file < 0) return errno == ENOENT ? Found::Missing : Found::Other;
+  struct stat status {};
+  std::string content;
+  if (::fstat(file, &status) == 0 && S_ISREG(status.st_mode) && status.st_size <= LARGEST_PROGRAM) {
+    content.resize(static_cast<std::size_t>(status.st_size));
+    const ssize_t read = ::read(file, content.data(), content.size());
+    content.resize(read > 0 ? static_cast<std::size_t>(read) : 0);
+  }
+  ::close(file);
+  if (content == script) return Found::Current;
+  return MarkedAsOurs(content, script) ? Found::OlderOurs : Found::Other;
+}
+
+// Writes the program whole into a new file beside it, never through a link, then puts it in
+// place in one step: over an older version of ours, or where nothing is (and if something
+// came meanwhile, it stays). Nothing lands outside the folder.
+void WriteProgram(int folder, const char* name, const char* script, bool replace) {
+  const std::string temporary = "." + std::string(name) + "." + std::to_string(::getpid()) + ".new";
+  const int file = ::openat(folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0755);
   if (file < 0) return;
   ::fchmod(file, 0755);  // whatever the umask
   const std::size_t length = std::strlen(script);
-  if (::write(file, script, length) != static_cast<ssize_t>(length)) ::unlinkat(folder, name, 0);
+  const bool written = ::write(file, script, length) == static_cast<ssize_t>(length) && ::fsync(file) == 0;
   ::close(file);
+  if (!written || ::renameat2(folder, temporary.c_str(), folder, name, replace ? 0 : RENAME_NOREPLACE) != 0)
+    ::unlinkat(folder, temporary.c_str(), 0);
+}
+
+// Writes a missing program, and rewrites one of ours that an older version left.
+void UpdateProgram(int folder, const char* name, const char* script) {
+  const Found found = Inspect(folder, name, script);
+  if (found == Found::Missing || found == Found::OlderOurs)
+    WriteProgram(folder, name, script, found == Found::OlderOurs);
 }
 
 }  // namespace
@@ -77,7 +126,7 @@ void CreateDevicePrograms() {
   // The Windows folder itself is not followed if it is a link.
   const int folder = ::open(windows.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (folder < 0) return;
-  WriteProgram(folder, "ctlpnl.exe", CONTROL_PANEL_SCRIPT);
-  WriteProgram(folder, "power.exe", POWER_SCRIPT);
+  UpdateProgram(folder, "ctlpnl.exe", CONTROL_PANEL_SCRIPT);
+  UpdateProgram(folder, "power.exe", POWER_SCRIPT);
   ::close(folder);
 }

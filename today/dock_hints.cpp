@@ -46,6 +46,14 @@ int RootHeight(xcb_connection_t* connection, xcb_window_t window) {
 
 }  // namespace
 
+QRect AreaBesideStrip(const QRect& available, const QRect& strip) {
+  const int above = std::clamp(strip.top(), available.top(), available.bottom() + 1) - available.top();
+  const int below = available.bottom() - std::clamp(strip.bottom(), available.top() - 1, available.bottom());
+  if (above <= 0 && below <= 0) return QRect();
+  if (above >= below) return QRect(available.left(), available.top(), available.width(), above);
+  return QRect(available.left(), available.bottom() + 1 - below, available.width(), below);
+}
+
 StrutPartial StripStrut(const QRect& strip, int rootHeight, bool bottom) {
   StrutPartial strut{};
   const auto left = static_cast<std::uint32_t>(std::max(strip.left(), 0));

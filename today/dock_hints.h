@@ -21,6 +21,10 @@ using StrutPartial = std::array<std::uint32_t, 12>;
 // bottom of a root window rootHeight pixels high.
 StrutPartial StripStrut(const QRect& strip, int rootHeight, bool bottom);
 
+// The device's screen for a strip (its dialogs open there): the larger part of the screen's
+// available area beside the strip, above it or below it; empty when none is left.
+QRect AreaBesideStrip(const QRect& available, const QRect& strip);
+
 // Before the window is first shown (the window manager reads the type when it maps a window).
 void MarkAsDock(QWidget* window);
 // Once the window has its final place and height.

@@ -24,4 +24,20 @@ TEST(StripStrut, ReservesTheStripsEdgeAcrossItsSpan) {
   for (const Case& c : cases) EXPECT_EQ(StripStrut(c.strip, c.rootHeight, c.bottom), c.strut) << c.what;
 }
 
+// Dialogs of a strip open beside it, on the rest of its screen's available area.
+TEST(AreaBesideStrip, IsTheLargerPartOfTheAvailableAreaAboveOrBelowTheStrip) {
+  const struct Case {
+    const char* what;
+    QRect available, strip, area;
+  } cases[] = {
+      {"strip at the top", {0, 0, 1920, 1080}, {0, 0, 1920, 20}, {0, 20, 1920, 1060}},
+      {"strip at the bottom", {0, 0, 1920, 1080}, {0, 1060, 1920, 20}, {0, 0, 1920, 1060}},
+      {"strut already left out", {0, 20, 1920, 1060}, {0, 0, 1920, 20}, {0, 20, 1920, 1060}},
+      {"a panel below as well", {1920, 0, 1280, 990}, {1920, 1004, 1280, 20}, {1920, 0, 1280, 990}},
+      {"strip in the middle", {0, 0, 800, 600}, {0, 400, 800, 20}, {0, 0, 800, 400}},
+      {"nothing left", {0, 0, 800, 20}, {0, 0, 800, 20}, {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(AreaBesideStrip(c.available, c.strip), c.area) << c.what;
+}
+
 }  // namespace

@@ -66,6 +66,13 @@ void FitStripToItems(TodayScreen& screen, const TodayOptions& options, const QSc
   MoveWindow(screen.Window(), rect.left, top, rect.right - rect.left, height, TRUE);
 }
 
+// A strip is no screen for dialogs: the device's screen is the rest of the strip's screen.
+void PlaceDeviceScreenBesideStrip(const TodayScreen& screen, const QScreen& display) {
+  const QRect strip = WindowWidget(screen.Window())->geometry();
+  const QRect area = AreaBesideStrip(display.availableGeometry(), strip);
+  SetDeviceScreenArea(area.x(), area.y(), area.width(), area.height());
+}
+
 int RunToday(const TodayOptions& options, const QScreen& display) {
   if (!options.deviceRoot.isEmpty()) SetDeviceRoot(options.deviceRoot.toStdString());
   std::string problem;
@@ -100,6 +107,7 @@ int RunToday(const TodayOptions& options, const QScreen& display) {
   if (options.strip) {
     FitStripToItems(screen, options, display);
     ReserveScreenEdge(WindowWidget(screen.Window()), options.stripAtBottom);
+    PlaceDeviceScreenBesideStrip(screen, display);
   }
   if (options.frameStats)
     for (const TodayItem& item : screen.Items())

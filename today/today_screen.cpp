@@ -85,7 +85,7 @@ TodayScreen::TodayScreen(int x, int y, int width, int height, bool strip)
 
 TodayScreen::~TodayScreen() {
   // The item windows go with the Today window; then each library is freed and writes its settings.
-  if (!strip) SetDeviceScreen(nullptr);
+  SetDeviceScreen(nullptr);  // the Today window, or the area a strip's host named
   if (IsWindow(window)) DestroyWindow(window);
   for (TodayItem& item : items) FreeLibrary(item.module);
   if (headerFont != nullptr) DeleteObject(headerFont);

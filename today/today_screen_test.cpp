@@ -126,4 +126,30 @@ TEST_F(TodayScreenTest, PopUpsOpenOverTheTodayWindowAsOnTheDevicesScreen) {
   UnregisterClassW(u"TodayScreenTestPopUp", nullptr);
 }
 
+// A strip is no screen: its host names an area of the desktop beside it, and pop-ups and the
+// screen's size follow that area until the strip is gone.
+TEST(TodayStripTest, PopUpsOpenOverTheAreaTheHostNamesBesideTheStrip) {
+  ScopedDeviceRoot deviceRoot;
+  WNDCLASSW popUpClass{};
+  popUpClass.lpfnWndProc = DefWindowProcW;
+  popUpClass.lpszClassName = u"TodayStripTestPopUp";
+  RegisterClassW(&popUpClass);
+  {
+    TodayScreen strip(0, 0, 640, 20, true);
+    SetDeviceScreenArea(0, 20, 640, 460);
+    EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 640);
+    EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), 460);
+    HWND popUp = CreateWindowExW(0, u"TodayStripTestPopUp", u"", WS_POPUP, 30, 30, 180, 75, strip.Window(), nullptr,
+                                 nullptr, nullptr);
+    ASSERT_NE(popUp, nullptr);
+    EXPECT_EQ(WindowWidget(popUp)->geometry(), QRect(30, 50, 180, 75));
+    RECT placed{};
+    GetWindowRect(popUp, &placed);
+    EXPECT_EQ(QPoint(placed.left, placed.top), QPoint(30, 30));
+    DestroyWindow(popUp);
+  }
+  EXPECT_NE(GetSystemMetrics(SM_CYSCREEN), 460) << "the strip's area went with it";
+  UnregisterClassW(u"TodayStripTestPopUp", nullptr);
+}
+
 }  // namespace

@@ -74,16 +74,17 @@ void DrawCurrentPage(HWND dialog, HDC dc) {
   }
 }
 
+// The story is measured and drawn in the dialog's own font, that of its template.
 LRESULT PaintViewer(HWND dialog) {
   PAINTSTRUCT paint = {};
   HDC dc = BeginPaint(dialog, &paint);
-  if (articleNeedsLayout == 1 && !LayoutArticle(dialog, dc)) {
-    EndPaint(dialog, &paint);
-    SendMessageW(dialog, WM_COMMAND, IDOK, 0);
-    return TRUE;
-  }
-  DrawCurrentPage(dialog, dc);
+  const auto font = reinterpret_cast<HFONT>(SendMessageW(dialog, WM_GETFONT, 0, 0));
+  HGDIOBJ previous = font ? SelectObject(dc, font) : nullptr;
+  const bool onHeadline = articleNeedsLayout != 1 || LayoutArticle(dialog, dc);
+  if (onHeadline) DrawCurrentPage(dialog, dc);
+  if (previous) SelectObject(dc, previous);
   EndPaint(dialog, &paint);
+  if (!onHeadline) SendMessageW(dialog, WM_COMMAND, IDOK, 0);
   return TRUE;
 }
 

@@ -166,10 +166,15 @@ TEST_F(ArticleViewerTest, ShortStoryIsOnePageWithHiddenArrowsSizedToItsText) {
                                 [this] {
                                   EXPECT_FALSE(Visible(CONTROL_PREVIOUS_PAGE));
                                   EXPECT_FALSE(Visible(CONTROL_NEXT_PAGE));
+                                  // Measured in the dialog's font, that of its template.
+                                  const auto font = reinterpret_cast<HFONT>(SendMessageW(viewer, WM_GETFONT, 0, 0));
+                                  ASSERT_NE(font, nullptr);
                                   HDC dc = GetDC(viewer);
+                                  HGDIOBJ previous = SelectObject(dc, font);
                                   const int measureWidth = WIDE_ITEM - 80;
                                   const int textHeight = MeasureWrapped(dc, articleText, measureWidth) +
                                                          MeasureWrapped(dc, u"One Single Line", measureWidth);
+                                  SelectObject(dc, previous);
                                   ReleaseDC(viewer, dc);
                                   RECT frame = {};
                                   GetWindowRect(viewer, &frame);

@@ -318,6 +318,10 @@ LRESULT DefDlgProcW(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_INITDIALOG:
       return TRUE;
+    case WM_GETFONT: {  // the template's font; null (the system font) without one
+      const DialogRecord* record = FindDialog(dialog);
+      return record ? reinterpret_cast<LRESULT>(record->font) : 0;
+    }
     case WM_CLOSE:
       SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
                    reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDCANCEL)));

@@ -1,5 +1,7 @@
 #include "coredll/gdi.h"
 
+#include <QPainter>
+
 #include <algorithm>
 #include <cassert>
 #include <cstring>
@@ -7,7 +9,9 @@
 #include <utility>
 #include <vector>
 
+#include "device_screen.h"
 #include "gdi_record.h"
+#include "pixel_ratio.h"
 #include "window_record.h"
 
 namespace {
@@ -41,17 +45,18 @@ void KeepSpareImage(QImage& image) {
   spare.push_back(std::move(image));
 }
 
-// A bitmap's image: a spare one of that size as it is (a new bitmap's pixels are undefined),
-// else a new one, black.
-QImage TakeImage(int width, int height) {
+// A bitmap's image of a logical size at a pixel ratio: a spare one of that many device pixels
+// as it is (a new bitmap's pixels are undefined), else a new one, black.
+QImage TakeImage(QSize size, int ratio) {
   std::vector<QImage>& spare = SpareImages();
   for (auto image = spare.rbegin(); image != spare.rend(); ++image) {
-    if (image->width() != width || image->height() != height) continue;
+    if (image->size() != size * ratio) continue;
     QImage taken = std::move(*image);
     spare.erase(std::next(image).base());
+    taken.setDevicePixelRatio(ratio);
     return taken;
   }
-  QImage image(width, height, QImage::Format_RGB32);
+  QImage image = MakeSurfaceImage(size, ratio);
   if (!image.isNull()) image.fill(Qt::black);
   return image;
 }
@@ -82,10 +87,11 @@ void Deselect(HGDIOBJ object) {
   if (object->deletePending && object->selections <= 0) DeleteObject(object);
 }
 
-HDC MakeDc(HWND window, bool memory) {
+HDC MakeDc(HWND window, bool memory, int ratio = 1) {
   auto* dc = new HDC__;
   dc->window = window;
   dc->memory = memory;
+  dc->ratio = ratio;
   dc->font = GetStockObject(SYSTEM_FONT);
   dc->brush = GetStockObject(WHITE_BRUSH);
   if (memory) dc->bitmap = DefaultBitmap();
@@ -105,15 +111,31 @@ QRgb ToQRgb(COLORREF colour) { return qRgb(GetRValue(colour), GetGValue(colour),
 
 COLORREF FromQRgb(QRgb pixel) { return RGB(qRed(pixel), qGreen(pixel), qBlue(pixel)); }
 
+// The pixel ratio of what a surface draws on: a window's, a memory surface's (that of the
+// surface it was made compatible with), or the device screen's.
+int DcRatio(HDC dc) {
+  if (dc->memory) return dc->ratio;
+  return FindWindowRecord(dc->window) ? ImageRatio(dc->window->backing) : DeviceScreenRatio();
+}
+
 void FillArea(HDC dc, QImage* image, QRect area, QRgb colour) {
-  area &= image->rect();
+  area &= LogicalRect(*image);
   if (area.isEmpty()) return;
+  const QRect pixels = ToDevicePixels(area, ImageRatio(*image));
   uchar* bits = image->bits();
-  for (int y = area.top(); y <= area.bottom(); ++y) {
+  for (int y = pixels.top(); y <= pixels.bottom(); ++y) {
     auto* row = reinterpret_cast<QRgb*>(bits + y * image->bytesPerLine());
-    std::fill_n(row + area.left(), area.width(), colour);
+    std::fill_n(row + pixels.left(), pixels.width(), colour);
   }
   NoteDrawn(dc, area);
+}
+
+// Copies an area between images of different pixel ratios, each logical pixel from the block
+// of device pixels nearest to it.
+void CopyScaled(QImage& target, const QRect& area, const QImage& origin, QPoint from) {
+  QPainter painter(&target);
+  painter.setCompositionMode(QPainter::CompositionMode_Source);
+  painter.drawImage(area, origin, ToDevicePixels(QRect(from, area.size()), ImageRatio(origin)));
 }
 
 // The smallest rectangle holding every pixel in which two images of one size and format
@@ -177,7 +199,7 @@ int ReleaseDC(HWND, HDC dc) {
 
 HDC CreateCompatibleDC(HDC dc) {
   if (dc && !FindDc(dc)) return nullptr;
-  return MakeDc(nullptr, true);
+  return MakeDc(nullptr, true, dc ? DcRatio(dc) : DeviceScreenRatio());
 }
 
 BOOL DeleteDC(HDC dc) {
@@ -188,7 +210,7 @@ BOOL DeleteDC(HDC dc) {
 
 HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height) {
   if ((dc && !FindDc(dc)) || width < 0 || height < 0) return nullptr;
-  QImage image = TakeImage(std::max(width, 1), std::max(height, 1));
+  QImage image = TakeImage(QSize(std::max(width, 1), std::max(height, 1)), dc ? DcRatio(dc) : DeviceScreenRatio());
   if (image.isNull()) return nullptr;
   auto* bitmap = new HGDIOBJ__(GdiKind::Bitmap);
   bitmap->image = std::move(image);
@@ -281,7 +303,8 @@ int GetObjectW(HGDIOBJ object, int size, LPVOID buffer) {
     case GdiKind::Bitmap: {
       if (!buffer) return sizeof(BITMAP);
       if (size < static_cast<int>(sizeof(BITMAP))) return 0;
-      BITMAP bitmap{0, object->image.width(), object->image.height(), object->image.width() * 4, 1, 32, nullptr};
+      const QSize size = LogicalRect(object->image).size();
+      BITMAP bitmap{0, size.width(), size.height(), size.width() * 4, 1, 32, nullptr};
       std::memcpy(buffer, &bitmap, sizeof(BITMAP));
       return sizeof(BITMAP);
     }
@@ -362,48 +385,58 @@ BOOL BitBlt(HDC destination, int x, int y, int width, int height, HDC source, in
     height += y;
     y = 0;
   }
-  width = std::min({width, origin->width() - sourceX, target->width() - x});
-  height = std::min({height, origin->height() - sourceY, target->height() - y});
+  const QRect originArea = LogicalRect(*origin), targetArea = LogicalRect(*target);
+  width = std::min({width, originArea.width() - sourceX, targetArea.width() - x});
+  height = std::min({height, originArea.height() - sourceY, targetArea.height() - y});
   if (width <= 0 || height <= 0) return TRUE;
+  const int ratio = ImageRatio(*target);
   // A whole off-screen frame onto a whole window of its size: the window shares the frame's
   // pixels until either side is drawn on again, and the window's own image is kept for the
   // next bitmap of that size (the next frame).
   if (destination->window && origin->size() == target->size() && origin->format() == target->format() &&
-      QRect(x, y, width, height) == target->rect() && QPoint(sourceX, sourceY).isNull()) {
+      ImageRatio(*origin) == ratio && QRect(x, y, width, height) == targetArea && QPoint(sourceX, sourceY).isNull()) {
     QImage replaced = std::exchange(*target, *origin);
     const QRect changed = ChangedArea(replaced, *target);
     KeepSpareImage(replaced);
-    if (!changed.isEmpty()) NoteDrawn(destination, changed);
+    if (!changed.isEmpty()) NoteDrawn(destination, ToLogicalPixels(changed, ratio));
+    return TRUE;
+  }
+  if (ImageRatio(*origin) != ratio) {
+    CopyScaled(*target, QRect(x, y, width, height), *origin, QPoint(sourceX, sourceY));
+    NoteDrawn(destination, QRect(x, y, width, height));
     return TRUE;
   }
   const qsizetype sourceStride = origin->bytesPerLine();
   const qsizetype targetStride = target->bytesPerLine();
-  const uchar* from = (origin == target ? target->bits() : origin->constBits()) + sourceY * sourceStride + sourceX * 4;
-  uchar* to = target->bits() + y * targetStride + x * 4;
+  const uchar* from =
+      (origin == target ? target->bits() : origin->constBits()) + sourceY * ratio * sourceStride + sourceX * ratio * 4;
+  uchar* to = target->bits() + y * ratio * targetStride + x * ratio * 4;
   // A copy within one image that moves down goes bottom-up so no row is read after it was overwritten.
   bool bottomUp = origin == target && y > sourceY;
-  for (int row = 0; row < height; ++row) {
-    int r = bottomUp ? height - 1 - row : row;
-    std::memmove(to + r * targetStride, from + r * sourceStride, static_cast<std::size_t>(width) * 4);
+  const int rows = height * ratio;
+  for (int row = 0; row < rows; ++row) {
+    int r = bottomUp ? rows - 1 - row : row;
+    std::memmove(to + r * targetStride, from + r * sourceStride, static_cast<std::size_t>(width) * ratio * 4);
   }
   NoteDrawn(destination, QRect(x, y, width, height));
   return TRUE;
 }
 
+// A logical pixel reads as the top-left one of its block of device pixels.
 COLORREF GetPixel(HDC dc, int x, int y) {
   constexpr COLORREF INVALID = 0xFFFFFFFF;
   if (!FindDc(dc)) return INVALID;
   QImage* image = SurfaceImage(dc);
-  if (!image || !image->valid(x, y)) return INVALID;
-  return FromQRgb(image->pixel(x, y));
+  if (!image || !LogicalRect(*image).contains(x, y)) return INVALID;
+  const int ratio = ImageRatio(*image);
+  return FromQRgb(image->pixel(x * ratio, y * ratio));
 }
 
 COLORREF SetPixel(HDC dc, int x, int y, COLORREF colour) {
   constexpr COLORREF INVALID = 0xFFFFFFFF;
   if (!FindDc(dc)) return INVALID;
   QImage* image = SurfaceImage(dc);
-  if (!image || !image->valid(x, y)) return INVALID;
-  image->setPixel(x, y, ToQRgb(colour));
-  NoteDrawn(dc, QRect(x, y, 1, 1));
+  if (!image || !LogicalRect(*image).contains(x, y)) return INVALID;
+  FillArea(dc, image, QRect(x, y, 1, 1), ToQRgb(colour));
   return colour & 0xFFFFFF;
 }

@@ -43,7 +43,7 @@ struct HGDIOBJ__ {
   bool stock = false;
   int selections = 0;          // surfaces it is selected into
   bool deletePending = false;  // DeleteObject came while selected
-  QImage image;                // bitmap: 32-bit colour
+  QImage image;                // bitmap: 32-bit colour, at its pixel ratio (pixel_ratio.h)
   COLORREF colour = 0;         // brush
   bool hollow = false;         // brush that paints nothing
   LOGFONTW logFont{};          // font
@@ -56,6 +56,7 @@ struct HGDIOBJ__ {
 struct HDC__ {
   HWND window = nullptr;  // a window's surface draws on the window's backing image
   bool memory = false;
+  int ratio = 1;  // a memory surface's pixel ratio, that of the surface it was made compatible with
   HGDIOBJ bitmap = nullptr;
   HGDIOBJ font = nullptr;
   HGDIOBJ brush = nullptr;

@@ -10,6 +10,7 @@
 
 #include "coredll/host.h"
 #include "coredll/windows.h"
+#include "testing/memory_surface.h"
 
 namespace {
 
@@ -30,22 +31,14 @@ LRESULT SolidProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   return 0;
 }
 
-// A memory surface with its own bitmap, released at the end of the scope.
-struct Surface {
-  Surface(int width, int height) : dc(CreateCompatibleDC(nullptr)), bitmap(CreateCompatibleBitmap(dc, width, height)) {
-    previous = SelectObject(dc, bitmap);
-  }
-  ~Surface() {
-    SelectObject(dc, previous);
-    DeleteObject(bitmap);
-    DeleteDC(dc);
-  }
-  HDC dc;
-  HBITMAP bitmap;
-  HGDIOBJ previous;
-};
-
 COLORREF PatternAt(int x, int y) { return RGB((x * 37 + y) & 0xFF, (y * 11) & 0xFF, (x ^ y) & 0xFF); }
+
+// The colour shown at the middle of a logical pixel in a picture of the screen, which holds
+// the screen's device pixels (the tests also run on denser screens).
+QColor Shown(const QImage& picture, int x, int y) {
+  const qreal ratio = picture.devicePixelRatio();
+  return QColor(picture.pixel(static_cast<int>((x + 0.5) * ratio), static_cast<int>((y + 0.5) * ratio)));
+}
 
 void FillPattern(HDC dc, int width, int height) {
   for (int y = 0; y < height; ++y)
@@ -62,29 +55,29 @@ TEST(GdiTest, AParentsSurfaceHoldsWhatTheParentPaintedWithoutItsChildren) {
   ShowWindow(child, SW_SHOW);
   PumpMessages(50);
 
-  Surface copy(50, 20);
+  MemorySurface copy(50, 20);
   HDC parentDc = GetDC(parent);
   ASSERT_TRUE(BitBlt(copy.dc, 0, 0, 50, 20, parentDc, 10, 20, SRCCOPY));
   ReleaseDC(parent, parentDc);
   EXPECT_EQ(GetPixel(copy.dc, 25, 10), PARENT_COLOUR);
   // The screen shows the child on top of the parent.
   QImage shown = WindowWidget(parent)->grab().toImage();
-  EXPECT_EQ(QColor(shown.pixel(35, 30)), QColor(220, 0, 0));
-  EXPECT_EQ(QColor(shown.pixel(5, 5)), QColor(0, 0, 200));
+  EXPECT_EQ(Shown(shown, 35, 30), QColor(220, 0, 0));
+  EXPECT_EQ(Shown(shown, 5, 5), QColor(0, 0, 200));
   // And so does the screen the windows were shown on.
   QWidget* top = WindowWidget(parent);
   QImage screen = top->screen()->grabWindow(top->winId()).toImage();
-  ASSERT_EQ(screen.size(), QSize(100, 60));
-  EXPECT_EQ(QColor(screen.pixel(35, 30)), QColor(220, 0, 0));
-  EXPECT_EQ(QColor(screen.pixel(5, 5)), QColor(0, 0, 200));
+  ASSERT_EQ(screen.size(), (QSizeF(100, 60) * top->devicePixelRatioF()).toSize());
+  EXPECT_EQ(Shown(screen, 35, 30), QColor(220, 0, 0));
+  EXPECT_EQ(Shown(screen, 5, 5), QColor(0, 0, 200));
   // A later paint of the child reaches the screen at once, in the child's place only.
   SetWindowLongPtrW(child, GWL_USERDATA, RGB(0, 150, 30));
   InvalidateRect(child, nullptr, FALSE);
   PumpMessages(30);
   screen = top->screen()->grabWindow(top->winId()).toImage();
-  for (auto [x, y] : {std::pair{10, 20}, {35, 30}, {59, 39}}) EXPECT_EQ(QColor(screen.pixel(x, y)), QColor(0, 150, 30));
+  for (auto [x, y] : {std::pair{10, 20}, {35, 30}, {59, 39}}) EXPECT_EQ(Shown(screen, x, y), QColor(0, 150, 30));
   for (auto [x, y] : {std::pair{9, 20}, {60, 30}, {35, 19}, {35, 40}})
-    EXPECT_EQ(QColor(screen.pixel(x, y)), QColor(0, 0, 200));
+    EXPECT_EQ(Shown(screen, x, y), QColor(0, 0, 200));
   // A window above it stays above it when the child paints again.
   HWND above = CreateWindowExW(0, u"SolidWindow", u"", WS_VISIBLE, 50, 30, 20, 20, parent, nullptr, nullptr, nullptr);
   SetWindowLongPtrW(above, GWL_USERDATA, RGB(250, 250, 0));
@@ -93,8 +86,8 @@ TEST(GdiTest, AParentsSurfaceHoldsWhatTheParentPaintedWithoutItsChildren) {
   InvalidateRect(child, nullptr, FALSE);
   PumpMessages(30);
   screen = top->screen()->grabWindow(top->winId()).toImage();
-  EXPECT_EQ(QColor(screen.pixel(55, 35)), QColor(250, 250, 0));
-  EXPECT_EQ(QColor(screen.pixel(45, 35)), QColor(90, 0, 90));
+  EXPECT_EQ(Shown(screen, 55, 35), QColor(250, 250, 0));
+  EXPECT_EQ(Shown(screen, 45, 35), QColor(90, 0, 90));
 
   DestroyWindow(parent);
   UnregisterClassW(u"SolidWindow", nullptr);
@@ -112,10 +105,10 @@ TEST(GdiTest, BitBltCopiesPixelsExactlyAndClipsToBothSurfaces) {
       {0, 0, 20, 10, -6, -3},  // off the source's top-left
       {0, 0, 50, 50, 35, 25},  // past the source's bottom-right
   };
-  Surface source(40, 30);
+  MemorySurface source(40, 30);
   FillPattern(source.dc, 40, 30);
   for (const Case& c : cases) {
-    Surface target(40, 30);
+    MemorySurface target(40, 30);
     RECT all{0, 0, 40, 30};
     FillRect(target.dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
     ASSERT_TRUE(BitBlt(target.dc, c.x, c.y, c.width, c.height, source.dc, c.sourceX, c.sourceY, SRCCOPY));
@@ -139,7 +132,7 @@ TEST(GdiTest, AFrameShownOnAWindowStaysApartFromIt) {
   HWND window = CreateWindowExW(0, u"PlainGdiWindow", u"", 0, 0, 0, 40, 30, nullptr, nullptr, nullptr, nullptr);
   HDC shown = GetDC(window);
   {
-    Surface frame(40, 30);
+    MemorySurface frame(40, 30);
     FillPattern(frame.dc, 40, 30);
     ASSERT_TRUE(BitBlt(shown, 0, 0, 40, 30, frame.dc, 0, 0, SRCCOPY));
     SetPixel(frame.dc, 3, 4, RGB(1, 2, 3));
@@ -147,7 +140,7 @@ TEST(GdiTest, AFrameShownOnAWindowStaysApartFromIt) {
     SetPixel(shown, 5, 6, RGB(4, 5, 6));
     EXPECT_EQ(GetPixel(frame.dc, 5, 6), PatternAt(5, 6));
   }
-  Surface next(40, 30);  // may take the window's earlier image
+  MemorySurface next(40, 30);  // may take the window's earlier image
   RECT all{0, 0, 40, 30};
   FillRect(next.dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
   EXPECT_EQ(GetPixel(shown, 39, 29), PatternAt(39, 29));
@@ -163,10 +156,10 @@ TEST(GdiTest, AFrameShownOnAWindowStaysApartFromIt) {
     BitBlt(shown, 0, 0, 40, 30, next.dc, 0, 0, SRCCOPY);
     PumpMessages(30);
     QImage screen = widget->screen()->grabWindow(widget->winId()).toImage();
-    for (auto [x, y] : {std::pair{20, 12}, {21, 25}, {5, 6}, {39, 29}})
-      EXPECT_EQ(RGB(qRed(screen.pixel(x, y)), qGreen(screen.pixel(x, y)), qBlue(screen.pixel(x, y))),
-                GetPixel(shown, x, y))
-          << x << ", " << y;
+    for (auto [x, y] : {std::pair{20, 12}, {21, 25}, {5, 6}, {39, 29}}) {
+      const QColor colour = Shown(screen, x, y);
+      EXPECT_EQ(RGB(colour.red(), colour.green(), colour.blue()), GetPixel(shown, x, y)) << x << ", " << y;
+    }
   }
   ReleaseDC(window, shown);
   DestroyWindow(window);
@@ -174,7 +167,7 @@ TEST(GdiTest, AFrameShownOnAWindowStaysApartFromIt) {
 }
 
 TEST(GdiTest, BitBltWithinOneSurfaceCopiesOverlappingAreas) {
-  Surface surface(30, 30);
+  MemorySurface surface(30, 30);
   FillPattern(surface.dc, 30, 30);
   ASSERT_TRUE(BitBlt(surface.dc, 3, 4, 20, 20, surface.dc, 0, 0, SRCCOPY));
   for (int y = 4; y < 24; ++y)
@@ -185,7 +178,7 @@ TEST(GdiTest, BitBltWithinOneSurfaceCopiesOverlappingAreas) {
 // bitmaps back; no two live bitmaps ever share pixels.
 TEST(GdiTest, BitmapsMadeAgainAtOneSizeNeverSharePixels) {
   for (int round = 0; round < 3; ++round) {
-    Surface first(12, 6), second(12, 6);
+    MemorySurface first(12, 6), second(12, 6);
     RECT all{0, 0, 12, 6};
     FillRect(first.dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
     FillRect(second.dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));

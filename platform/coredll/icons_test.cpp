@@ -8,6 +8,7 @@
 #include "coredll/gdi.h"
 #include "coredll/host.h"
 #include "coredll/module.h"
+#include "testing/memory_surface.h"
 
 namespace {
 
@@ -49,22 +50,9 @@ HINSTANCE ModuleWithArtwork() {
   return RegisterStaticModule(&definition);
 }
 
-struct Canvas {
-  Canvas() : dc(CreateCompatibleDC(nullptr)), bitmap(CreateCompatibleBitmap(dc, 40, 20)) {
-    previous = SelectObject(dc, bitmap);
-    HBRUSH blue = CreateSolidBrush(BACKGROUND);
-    RECT all{0, 0, 40, 20};
-    FillRect(dc, &all, blue);
-    DeleteObject(blue);
-  }
-  ~Canvas() {
-    SelectObject(dc, previous);
-    DeleteObject(bitmap);
-    DeleteDC(dc);
-  }
-  HDC dc;
-  HBITMAP bitmap;
-  HGDIOBJ previous;
+// The surface the icons are drawn on.
+struct Canvas : MemorySurface {
+  Canvas() : MemorySurface(40, 20, BACKGROUND) {}
 };
 
 TEST(IconsTest, AnIconIsDrawnThroughItsMask) {

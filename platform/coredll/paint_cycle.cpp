@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "coredll/host.h"
+#include "pixel_ratio.h"
 #include "window_record.h"
 
 namespace {
@@ -112,19 +113,21 @@ void ShowDrawn(HWND window) {
 bool CopyToScreenImage(const QImage& backing, QPaintDevice* device, QPoint offset, const QRegion& region) {
   if (device == nullptr || device->devType() != QInternal::Image) return false;
   auto* screen = static_cast<QImage*>(device);
-  // Pixels go one to one only while neither image has a device pixel ratio, onto an opaque
+  // Pixels go one to one while both images have the same device pixel ratio, onto an opaque
   // 32-bit format (the backing's pixels are opaque, so they are valid premultiplied too).
   const QImage::Format format = screen->format();
-  if (screen->devicePixelRatio() != 1 || backing.devicePixelRatio() != 1 ||
+  if (screen->devicePixelRatio() != backing.devicePixelRatio() ||
       (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32_Premultiplied &&
        format != QImage::Format_ARGB32))
     return false;
+  const int ratio = ImageRatio(backing);
+  const QPoint shift = offset * ratio;
   for (const QRect& area : region) {
-    const QRect from = area & backing.rect() & screen->rect().translated(offset);
+    const QRect from = ToDevicePixels(area, ratio) & backing.rect() & screen->rect().translated(shift);
     if (from.isEmpty()) continue;
     const std::size_t bytes = static_cast<std::size_t>(from.width()) * 4;
     for (int y = from.top(); y <= from.bottom(); ++y)
-      std::memcpy(screen->scanLine(y - offset.y()) + (from.left() - offset.x()) * 4,
+      std::memcpy(screen->scanLine(y - shift.y()) + (from.left() - shift.x()) * 4,
                   backing.constScanLine(y) + from.left() * 4, bytes);
   }
   return true;

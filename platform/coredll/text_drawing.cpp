@@ -8,6 +8,7 @@
 
 #include "coredll/host.h"
 #include "gdi_record.h"
+#include "pixel_ratio.h"
 #include "window_accessible.h"
 
 namespace {
@@ -133,16 +134,19 @@ void PaintGlyphs(HDC dc, QImage* image, const ShapedLine& line, const FontCell& 
 }
 
 // Blends the visible slice of the line from its strip, rendered the first time the line is
-// drawn at this sub-pixel position. False when the line is too large for a strip.
+// drawn at this sub-pixel position and pixel ratio. False when the line is too large for a
+// strip.
 bool BlendFromStrip(HDC dc, QImage* image, ShapedLine& line, QPointF origin, const QRect& visible) {
-  const QPoint whole(static_cast<int>(std::floor(origin.x())), static_cast<int>(std::floor(origin.y())));
-  const QPointF fraction = origin - QPointF(whole);
-  if (!line.strip.rendered || line.strip.fraction != fraction) {
-    if (!RenderTextStrip(line.strip, line.runs, fraction)) return false;
+  const int ratio = ImageRatio(*image);
+  const QPointF at = origin * ratio;
+  const QPoint whole(static_cast<int>(std::floor(at.x())), static_cast<int>(std::floor(at.y())));
+  const QPointF fraction = at - QPointF(whole);
+  if (!line.strip.rendered || line.strip.fraction != fraction || line.strip.ratio != ratio) {
+    if (!RenderTextStrip(line.strip, line.runs, fraction, ratio)) return false;
   }
   const QColor colour = ToQColor(dc->textColour);
-  QRect changed = BlendTextStrip(line.strip, *image, whole, visible, colour.rgb());
-  if (!changed.isEmpty()) NoteDrawn(dc, changed);
+  QRect changed = BlendTextStrip(line.strip, *image, whole, ToDevicePixels(visible, ratio), colour.rgb());
+  if (!changed.isEmpty()) NoteDrawn(dc, ToLogicalPixels(changed, ratio));
   return true;
 }
 
@@ -169,7 +173,7 @@ int DrawSingleLine(HDC dc, QImage* image, HGDIOBJ font, LPCWSTR text, std::size_
   if (!image) return height;
   NoteLineDrawn(line.text, x);
 
-  QRect visible = (format & DT_NOCLIP) ? image->rect() : box & image->rect();
+  QRect visible = (format & DT_NOCLIP) ? LogicalRect(*image) : box & LogicalRect(*image);
   QRectF inked = QRectF(x, y, line.width, height) & QRectF(visible);
   if (visible.isEmpty() || inked.isEmpty()) return height;
   if (dc->backgroundMode == TRANSPARENT && BlendFromStrip(dc, image, line, QPointF(x, y), visible)) return height;

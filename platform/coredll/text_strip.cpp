@@ -51,11 +51,13 @@ QRect InkedArea(const QImage& coverage) {
 
 }  // namespace
 
-bool RenderTextStrip(TextStrip& strip, const QList<QGlyphRun>& runs, QPointF fraction) {
+bool RenderTextStrip(TextStrip& strip, const QList<QGlyphRun>& runs, QPointF fraction, int ratio) {
   strip = TextStrip{};
   strip.fraction = fraction;
-  QRectF bounds;
-  for (const QGlyphRun& run : runs) bounds |= run.boundingRect();
+  strip.ratio = ratio;
+  QRectF laidOut;
+  for (const QGlyphRun& run : runs) laidOut |= run.boundingRect();
+  const QRectF bounds(laidOut.topLeft() * ratio, laidOut.size() * ratio);
   strip.rendered = true;
   if (bounds.isEmpty()) return true;
   const QRect area(
@@ -66,12 +68,14 @@ bool RenderTextStrip(TextStrip& strip, const QList<QGlyphRun>& runs, QPointF fra
     strip.rendered = false;
     return false;
   }
-  // Opaque white on transparent: each pixel's alpha is the glyphs' coverage there.
+  // Opaque white on transparent: each pixel's alpha is the glyphs' coverage there. The
+  // canvas's pixel ratio has the painter draw the glyphs at that scale.
   QImage canvas(area.size(), QImage::Format_ARGB32_Premultiplied);
+  canvas.setDevicePixelRatio(ratio);
   canvas.fill(Qt::transparent);
   QPainter painter(&canvas);
   painter.setPen(Qt::white);
-  for (const QGlyphRun& run : runs) painter.drawGlyphRun(QPointF(-area.topLeft()) + fraction, run);
+  for (const QGlyphRun& run : runs) painter.drawGlyphRun((QPointF(-area.topLeft()) + fraction) / ratio, run);
   painter.end();
   QImage coverage = canvas.convertToFormat(QImage::Format_Alpha8);
   const QRect inked = InkedArea(coverage);

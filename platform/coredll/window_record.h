@@ -33,7 +33,7 @@ struct HWND__ {
   std::u16string text;
   std::vector<LONG_PTR> extra;  // the class's extra window bytes, in pointer-sized cells
   LONG_PTR userData = 0;
-  QImage backing;   // the window's own pixels, client size, children not included
+  QImage backing;   // the window's own pixels, client size at its pixel ratio, children not included
   QRegion invalid;  // client coordinates
   bool erasePending = false;
   bool paintQueued = false;
@@ -71,8 +71,11 @@ class DeviceWindowWidget : public QWidget {
 
 // The record of a live window, or null for a handle that names none.
 HWND FindWindowRecord(HWND window);
-// Brings the backing image to the widget's size; sends WM_SIZE when the size changed.
+// Brings the backing image to the widget's size and its screen's pixel ratio; sends WM_SIZE
+// when the size changed.
 void ApplyWindowSize(HWND window);
+// Has the screen positions kept in the window records mapped again (windows.cpp).
+void NoteGeometryChange();
 // Shows the backing image again over the given client area: at the end of the window's
 // paint when drawn during one, else when the toolkit next updates the screen.
 void PresentWindow(HWND window, const QRect& area);

@@ -14,6 +14,7 @@
 #include "coredll/gdi.h"
 #include "coredll/host.h"
 #include "device_screen.h"
+#include "pixel_ratio.h"
 #include "window_accessible.h"
 #include "window_record.h"
 
@@ -97,10 +98,10 @@ bool ErasePending(HWND window, HDC dc) {
   return SendMessageW(window, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0) == 0;
 }
 
-// Bumped whenever a window moves or changes its size, so the screen positions kept in the
-// window records are mapped again after a move and read from the record otherwise.
+// Bumped whenever a window moves or changes its size, or the device's screen changes, so the
+// screen positions kept in the window records are mapped again after a move and read from
+// the record otherwise.
 unsigned geometryGeneration = 1;
-void NoteGeometryChange() { ++geometryGeneration; }
 
 // In the device's screen coordinates.
 QPoint ClientOrigin(HWND window) {
@@ -147,7 +148,19 @@ void AttachToOwner(HWND window) {
 
 bool SizeIsDefault(int value) { return value == CW_USEDEFAULT; }
 
+// The pixel ratio of the window's surface on the screen it is shown on (pixel_ratio.h).
+int WindowRatio(HWND window) { return SurfaceRatio(window->widget->devicePixelRatioF()); }
+
+// A new backing image, white.
+QImage MakeBacking(QSize size, int ratio) {
+  QImage backing = MakeSurfaceImage(size, ratio);
+  backing.fill(Qt::white);
+  return backing;
+}
+
 }  // namespace
+
+void NoteGeometryChange() { ++geometryGeneration; }
 
 DeviceWindowWidget::DeviceWindowWidget(HWND record, QWidget* parent, bool popup)
     : QWidget(parent, popup ? Qt::Window : Qt::Widget), record(record), owned(record) {
@@ -167,6 +180,8 @@ bool DeviceWindowWidget::event(QEvent* event) {
     if (record) SendMessageW(record, posted->message, posted->wParam, posted->lParam);
     return true;
   }
+  // On a screen of another pixel density the window is drawn again at the new ratio.
+  if (event->type() == QEvent::ScreenChangeInternal && record) ApplyWindowSize(record);
   return QWidget::event(event);
 }
 
@@ -175,7 +190,11 @@ void DeviceWindowWidget::paintEvent(QPaintEvent* event) {
   QPoint offset;
   if (CopyToScreenImage(record->backing, redirected(&offset), offset, event->region())) return;
   QPainter painter(this);
-  for (const QRect& area : event->region()) painter.drawImage(area.topLeft(), record->backing, area);
+  const int ratio = ImageRatio(record->backing);
+  // On a screen whose ratio is not a whole number the image is scaled down smoothly.
+  if (painter.device()->devicePixelRatioF() != ratio) painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  for (const QRect& area : event->region())
+    painter.drawImage(area.topLeft(), record->backing, ToDevicePixels(area, ratio));
 }
 
 void DeviceWindowWidget::resizeEvent(QResizeEvent*) {
@@ -187,6 +206,7 @@ void DeviceWindowWidget::moveEvent(QMoveEvent*) { NoteGeometryChange(); }
 
 void DeviceWindowWidget::showEvent(QShowEvent*) {
   NoteGeometryChange();
+  if (record) ApplyWindowSize(record);  // the screen it is shown on may have another pixel ratio
   if (record) QueuePaint(record);
 }
 
@@ -232,24 +252,26 @@ void DeviceWindowWidget::mouseMoveEvent(QMouseEvent* event) {
 HWND FindWindowRecord(HWND window) { return window && LiveWindows().count(window) ? window : nullptr; }
 
 void ApplyWindowSize(HWND window) {
-  QSize size = window->widget->size();
-  QSize old = window->backing.size();
-  if (size == old) return;
-  QImage fresh(size, QImage::Format_RGB32);
-  fresh.fill(Qt::white);
+  const QSize size = window->widget->size();
+  const QSize old = LogicalRect(window->backing).size();
+  const int ratio = WindowRatio(window);
+  const bool newRatio = ratio != ImageRatio(window->backing);
+  if (size == old && !newRatio) return;
+  QImage fresh = MakeBacking(size, ratio);
   if (!window->backing.isNull() && !fresh.isNull()) {
     QPainter painter(&fresh);
     painter.drawImage(0, 0, window->backing);
   }
   window->backing = fresh;
-  bool redrawAll = ((window->classStyle & CS_HREDRAW) && size.width() != old.width()) ||
+  bool redrawAll = newRatio || ((window->classStyle & CS_HREDRAW) && size.width() != old.width()) ||
                    ((window->classStyle & CS_VREDRAW) && size.height() != old.height());
   QRegion exposed =
       redrawAll ? QRegion(ClientArea(window)) : QRegion(ClientArea(window)) - QRegion(QRect(QPoint(0, 0), old));
   window->invalid = (window->invalid + exposed) & QRegion(ClientArea(window));
   if (!exposed.isEmpty()) window->erasePending = true;
   QueuePaint(window);
-  SendMessageW(window, WM_SIZE, 0, MAKELPARAM(static_cast<WORD>(size.width()), static_cast<WORD>(size.height())));
+  if (size != old)
+    SendMessageW(window, WM_SIZE, 0, MAKELPARAM(static_cast<WORD>(size.width()), static_cast<WORD>(size.height())));
 }
 
 // What the erase and the paint draw is shown together when the paint is over.
@@ -344,8 +366,7 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
   if (!child) window->widget->setWindowTitle(QString::fromUtf16(window->text.c_str()));
   if (!(style & WS_VISIBLE)) window->widget->hide();
   if (style & WS_DISABLED) window->widget->setEnabled(false);
-  window->backing = QImage(QSize(width, height), QImage::Format_RGB32);
-  window->backing.fill(Qt::white);
+  window->backing = MakeBacking(QSize(width, height), WindowRatio(window));
   LiveWindows().insert(window);
 
   CREATESTRUCTW create{param,      instance,  menu,   parent, height, width, y, x, static_cast<LONG>(style),

@@ -12,6 +12,10 @@
 // Icons 263-289: one full turn of a four-coloured pinwheel in 27 frames. Icons 290-292: a
 // right arrow button (normal, pressed, disabled); 293-295 the same pointing left.
 // Bitmap 130: the 187 x 52 banner with the product name.
+//
+// Each image is drawn at its own size and again at twice that size for screens of twice the
+// pixel density; its resource holds both PNG files, one after the other, and PNG_FOLDER gets
+// the larger one as NAME@2x.png.
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
@@ -35,15 +39,23 @@ constexpr int firstSpinnerIcon = 263;
 constexpr int firstRightArrowIcon = 290;
 constexpr int firstLeftArrowIcon = 293;
 constexpr int bannerBitmap = 130;
+constexpr int scales[] = {1, 2};  // the sizes each image is drawn at
 
 struct Artwork {
   bool icon;  // else a bitmap
   int id;
-  QImage image;
+  std::vector<QImage> pictures;  // one for each of the scales
 };
 
-QImage TransparentImage(int width, int height) {
-  QImage image(width, height, QImage::Format_ARGB32);
+// An image of width x height at a scale: the painter draws in the image's own size, scaled.
+QImage ScaledImage(int width, int height, int scale, QImage::Format format) {
+  QImage image(width * scale, height * scale, format);
+  image.setDevicePixelRatio(scale);
+  return image;
+}
+
+QImage TransparentImage(int width, int height, int scale) {
+  QImage image = ScaledImage(width, height, scale, QImage::Format_ARGB32);
   image.fill(Qt::transparent);
   return image;
 }
@@ -82,8 +94,8 @@ void DrawPinwheel(QPainter& painter, const QRectF& square, double angle) {
   painter.restore();
 }
 
-QImage SpinnerFrame(int frame) {
-  QImage image = TransparentImage(iconSize, iconSize);
+QImage SpinnerFrame(int frame, int scale) {
+  QImage image = TransparentImage(iconSize, iconSize, scale);
   QPainter painter(&image);
   DrawPinwheel(painter, QRectF(0.5, 0.5, iconSize - 1, iconSize - 1), -360.0 * frame / spinnerFrames);
   painter.end();
@@ -94,8 +106,8 @@ enum class ButtonState { Normal, Pressed, Disabled };
 
 // A round button with a white arrow head pointing right; pressed is darker and sunk by one
 // pixel, disabled is grey.
-QImage RightArrow(ButtonState state) {
-  QImage image = TransparentImage(iconSize, iconSize);
+QImage RightArrow(ButtonState state, int scale) {
+  QImage image = TransparentImage(iconSize, iconSize, scale);
   QPainter painter(&image);
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setPen(Qt::NoPen);
@@ -130,15 +142,15 @@ QImage RightArrow(ButtonState state) {
 
 // The banner: a deep blue band with the pinwheel, the product name, and a row of ticks
 // along the bottom like a strip of scrolling text.
-QImage Banner() {
-  QImage image(187, 52, QImage::Format_RGB32);
+QImage Banner(int scale) {
+  QImage image = ScaledImage(187, 52, scale, QImage::Format_RGB32);
   QPainter painter(&image);
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setRenderHint(QPainter::TextAntialiasing);
   QLinearGradient background(0, 0, 187, 52);
   background.setColorAt(0, QColor(0x0B, 0x25, 0x45));
   background.setColorAt(1, QColor(0x13, 0x6F, 0x8A));
-  painter.fillRect(image.rect(), background);
+  painter.fillRect(QRect(0, 0, 187, 52), background);
   DrawPinwheel(painter, QRectF(8, 8, 30, 30), 20);
 
   QFont font(QStringLiteral("DejaVu Sans"));
@@ -158,24 +170,35 @@ QImage Banner() {
   return image;
 }
 
+// The pictures of one image at each of the scales.
+template <typename Draw>
+std::vector<QImage> AtEveryScale(Draw draw) {
+  std::vector<QImage> pictures;
+  for (int scale : scales) pictures.push_back(draw(scale));
+  return pictures;
+}
+
 std::vector<Artwork> DrawAll() {
   std::vector<Artwork> artwork;
   for (int frame = 0; frame < spinnerFrames; ++frame) {
-    artwork.push_back({true, firstSpinnerIcon + frame, SpinnerFrame(frame)});
+    artwork.push_back(
+        {true, firstSpinnerIcon + frame, AtEveryScale([frame](int scale) { return SpinnerFrame(frame, scale); })});
   }
   const ButtonState states[] = {ButtonState::Normal, ButtonState::Pressed, ButtonState::Disabled};
   for (int i = 0; i < 3; ++i) {
-    const QImage right = RightArrow(states[i]);
-    artwork.push_back({true, firstRightArrowIcon + i, right});
-    artwork.push_back({true, firstLeftArrowIcon + i, right.mirrored(true, false)});
+    const ButtonState state = states[i];
+    artwork.push_back(
+        {true, firstRightArrowIcon + i, AtEveryScale([state](int scale) { return RightArrow(state, scale); })});
+    artwork.push_back({true, firstLeftArrowIcon + i,
+                       AtEveryScale([state](int scale) { return RightArrow(state, scale).mirrored(true, false); })});
   }
-  artwork.push_back({false, bannerBitmap, Banner()});
+  artwork.push_back({false, bannerBitmap, AtEveryScale(Banner)});
   return artwork;
 }
 
 // The application icon: the pinwheel, smooth-edged, filling a square of the given side.
 QImage ApplicationIcon(int size) {
-  QImage image = TransparentImage(size, size);
+  QImage image = TransparentImage(size, size, 1);
   QPainter painter(&image);
   DrawPinwheel(painter, QRectF(0.5, 0.5, size - 1, size - 1), 20);
   painter.end();
@@ -247,16 +270,24 @@ int main(int argc, char** argv) {
   }
 
   const std::vector<Artwork> artwork = DrawAll();
-  std::vector<QByteArray> pngs;
-  for (const Artwork& item : artwork) pngs.push_back(EncodePng(item.image));
+  std::vector<QByteArray> pngs;  // each resource: its pictures' PNG files one after the other
+  for (const Artwork& item : artwork) {
+    QByteArray bytes;
+    for (const QImage& picture : item.pictures) bytes += EncodePng(picture);
+    pngs.push_back(bytes);
+  }
 
   if (argc == 3) {
-    QDir().mkpath(QString::fromLocal8Bit(argv[2]));
-    for (std::size_t i = 0; i < artwork.size(); ++i) {
-      if (!WriteFile(QStringLiteral("%1/%2.png").arg(QString::fromLocal8Bit(argv[2]), ArrayName(artwork[i])),
-                     pngs[i])) {
-        std::fprintf(stderr, "glimline-artwork: cannot write into %s\n", argv[2]);
-        return 1;
+    const QString folder = QString::fromLocal8Bit(argv[2]);
+    QDir().mkpath(folder);
+    for (const Artwork& item : artwork) {
+      for (std::size_t i = 0; i < item.pictures.size(); ++i) {
+        const QString suffix = scales[i] == 1 ? QString() : QStringLiteral("@%1x").arg(scales[i]);
+        if (!WriteFile(QStringLiteral("%1/%2%3.png").arg(folder, ArrayName(item), suffix),
+                       EncodePng(item.pictures[i]))) {
+          std::fprintf(stderr, "glimline-artwork: cannot write into %s\n", argv[2]);
+          return 1;
+        }
       }
     }
   }

@@ -1,12 +1,14 @@
-// Usage: glimline-strip-shot OUTPUT.png
-// A Today window painted with a checked pattern, the item window on it painting through
-// the plug-in's OnItemPaint, a fixed clock; after the captures and some frames the Today
-// window with the strip on top is saved as a PNG.
+// Usage: glimline-strip-shot [--plain] OUTPUT.png [STRIP.png]
+// A Today window painted with a checked pattern (plain white with --plain), the item window on
+// it painting through the plug-in's OnItemPaint, a fixed clock; after the captures and some
+// frames the Today window with the strip on top is saved as a PNG, and the strip alone as
+// STRIP.png when that is given. Both hold the screen's device pixels (QT_SCALE_FACTOR).
 #include <QApplication>
 #include <QPixmap>
 #include <QWidget>
 
 #include <cstdio>
+#include <cstring>
 
 #include "coredll/gdi.h"
 #include "coredll/host.h"
@@ -24,7 +26,10 @@ constexpr int TODAY_WIDTH = 320;
 constexpr int TODAY_HEIGHT = 60;
 constexpr int ITEM_Y = 20;
 
+bool plain = false;
+
 COLORREF Pattern(int x, int y) {
+  if (plain) return RGB(255, 255, 255);
   const bool dark = (x / 10 + y / 10) % 2 == 0;
   return dark ? RGB(40 + x / 4, 70, 140) : RGB(90 + x / 4, 130, 200);
 }
@@ -58,11 +63,21 @@ LRESULT ItemProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 
 }  // namespace
 
+bool Save(const QPixmap& shot, const char* path) {
+  if (shot.save(QString::fromLocal8Bit(path), "PNG")) return true;
+  std::fprintf(stderr, "cannot write %s\n", path);
+  return false;
+}
+
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: glimline-strip-shot OUTPUT.png\n");
+  plain = argc > 1 && std::strcmp(argv[1], "--plain") == 0;
+  const int outputs = argc - 1 - (plain ? 1 : 0);
+  if (outputs < 1 || outputs > 2) {
+    std::fprintf(stderr, "usage: glimline-strip-shot [--plain] OUTPUT.png [STRIP.png]\n");
     return 2;
   }
+  const char* output = argv[plain ? 2 : 1];
+  const char* stripOutput = outputs == 2 ? argv[argc - 1] : nullptr;
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication application(argc, argv);
 
@@ -90,10 +105,7 @@ int main(int argc, char** argv) {
     InvalidateRect(hwndItem, nullptr, FALSE);
     UpdateWindow(hwndItem);
   }
-  const QPixmap shot = WindowWidget(hwndParent)->grab();
-  if (!shot.save(QString::fromLocal8Bit(argv[1]), "PNG")) {
-    std::fprintf(stderr, "cannot write %s\n", argv[1]);
-    return 1;
-  }
+  if (!Save(WindowWidget(hwndParent)->grab(), output)) return 1;
+  if (stripOutput != nullptr && !Save(WindowWidget(hwndItem)->grab(), stripOutput)) return 1;
   return 0;
 }

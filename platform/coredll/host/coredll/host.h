@@ -69,6 +69,10 @@ DEVICE_API BOOL InjectDoubleTap(HWND window, int x, int y);
 // (pop-up places, GetWindowRect, ClientToScreen) count from its top-left corner, and
 // GetSystemMetrics answers its size.
 DEVICE_API void SetDeviceScreen(HWND window);
+// The device's screen as an area of the host's desktop (x, y, width, height in the desktop's
+// coordinates), for a host whose own window is no screen for dialogs (a strip); replaces the
+// window named with SetDeviceScreen, and SetDeviceScreen(nullptr) returns to the primary screen.
+DEVICE_API void SetDeviceScreenArea(int x, int y, int width, int height);
 
 // The widget behind each window, for the other device libraries' controls and for hosts that
 // need Qt's view of a window (screenshots, frameless strips). Null for an invalid handle.
