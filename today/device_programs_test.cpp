@@ -68,8 +68,9 @@ TEST(DeviceProgramsTest, OlderVersionsOfOursAreRewrittenAndNothingElseIsTouched)
     CreateDevicePrograms();
     EXPECT_EQ(Read(program), c.after);
     EXPECT_EQ(fs::is_symlink(program), c.before == "link");
-    if (c.before != current && c.after == current)
+    if (c.before != current && c.after == current) {
       EXPECT_EQ(fs::status(program).permissions() & fs::perms::all, fs::perms(0755));
+    }
     const auto files = std::distance(fs::directory_iterator(windows), fs::directory_iterator());
     EXPECT_EQ(files, 2) << "the two programs and no file left over";
   }

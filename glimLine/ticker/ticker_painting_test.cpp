@@ -333,7 +333,9 @@ TEST_F(TickerPaintingTest, ADoubleTapOnTheLineNamesTheCharacterUnderItAndPostsIt
     int fitting = 0;
     while (fitting < length && TextWidth(displayLine, fitting + 1) <= into) ++fitting;
     EXPECT_EQ(tapCharIndex, static_cast<std::uint32_t>(fitting));
-    if (c.x == W - 2) EXPECT_EQ(tapCharIndex, static_cast<std::uint32_t>(length));
+    if (c.x == W - 2) {
+      EXPECT_EQ(tapCharIndex, static_cast<std::uint32_t>(length));
+    }
     EXPECT_EQ(tapX, 0u);
     EXPECT_EQ(tapEnabled, 0u);
     EXPECT_TRUE(tapActions.empty()) << "the action runs after the frame";
@@ -379,7 +381,9 @@ TEST_F(TickerPaintingTest, EveryFrameDrawsTheNextPictureAlsoWhilePaused) {
   // Where picture 1 is opaque the strip shows its pixels.
   const std::vector<COLORREF> picture = IconPixels(spinnerIcons[1]);
   for (int i = 0; i < 256; ++i) {
-    if (picture[i] != ICON_BACKGROUND) EXPECT_EQ(drawn[i], picture[i]) << 1 + i % 16 << ", " << 1 + i / 16;
+    if (picture[i] != ICON_BACKGROUND) {
+      EXPECT_EQ(drawn[i], picture[i]) << 1 + i % 16 << ", " << 1 + i / 16;
+    }
   }
 }
 
