@@ -143,7 +143,7 @@ TEST_F(TodayProgramTest, PrintsEveryComposedLineWithLiveDataAndWritesTheSettings
   EXPECT_EQ(exitCode, 0);
 
   const QString patterns[] = {
-      R"(\b(Mon|Tue|Wed|Thu|Fri|Sat|Sun) (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) \d{1,2}, \d{4}\b)",  // date
+      R"(\b(Mon|Tue|Wed|Thr|Fri|Sat|Sun) (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) \d{1,2}, \d{4}\b)",  // date
       R"(\b\d{1,2}:\d{2}:\d{2} ?(AM|PM)\b)",                                                                    // time
       R"(Battery)",
       R"(Memory Usage: \d+%)",
