@@ -298,7 +298,7 @@ int GetObjectW(HGDIOBJ object, int size, LPVOID buffer) {
     case GdiKind::Font:
       if (!buffer) return sizeof(LOGFONTW);
       if (size < static_cast<int>(sizeof(LOGFONTW))) return 0;
-      std::memcpy(buffer, &object->logFont, sizeof(LOGFONTW));
+      std::memcpy(buffer, &object->face->logFont, sizeof(LOGFONTW));
       return sizeof(LOGFONTW);
     case GdiKind::Bitmap: {
       if (!buffer) return sizeof(BITMAP);

@@ -37,20 +37,26 @@ struct FontCell {
   int height = 0, ascent = 0, descent = 0, leading = 0, averageWidth = 0, maxWidth = 0;
 };
 
+// What a font object holds: kept apart so the other objects (a bitmap made every frame)
+// build no toolkit font.
+struct FontFace {
+  LOGFONTW logFont{};
+  QFont font;
+  QFontMetrics metrics;
+  FontCell cell;
+  ShapedLine line;
+};
+
 struct HGDIOBJ__ {
   explicit HGDIOBJ__(GdiKind kind) : kind(kind) {}
   GdiKind kind;
   bool stock = false;
-  int selections = 0;          // surfaces it is selected into
-  bool deletePending = false;  // DeleteObject came while selected
-  QImage image;                // bitmap: 32-bit colour, at its pixel ratio (pixel_ratio.h)
-  COLORREF colour = 0;         // brush
-  bool hollow = false;         // brush that paints nothing
-  LOGFONTW logFont{};          // font
-  QFont font;
-  std::unique_ptr<QFontMetrics> metrics;
-  FontCell cell;
-  ShapedLine line;
+  int selections = 0;              // surfaces it is selected into
+  bool deletePending = false;      // DeleteObject came while selected
+  QImage image;                    // bitmap: 32-bit colour, at its pixel ratio (pixel_ratio.h)
+  COLORREF colour = 0;             // brush
+  bool hollow = false;             // brush that paints nothing
+  std::unique_ptr<FontFace> face;  // font
 };
 
 struct HDC__ {

@@ -74,10 +74,13 @@ bool FlushDrawn(HWND window, const QRegion& drawn) {
       !screenWindow->isExposed() || MayBeCovered(widget))
     return false;
   const QPoint offset = widget->mapTo(top, QPoint(0, 0));
-  const QRegion shown = (drawn & widget->rect()).translated(offset) & top->rect();
+  // A frame's drawing is one rectangle: clipped as a rectangle, it takes one region, not five.
+  const QRegion shown = drawn.rectCount() == 1
+                            ? QRegion((drawn.boundingRect() & widget->rect()).translated(offset) & top->rect())
+                            : (drawn & widget->rect()).translated(offset) & top->rect();
   if (shown.isEmpty()) return true;
   store->beginPaint(shown);
-  const bool copied = CopyToScreenImage(window->backing, store->paintDevice(), -offset, shown.translated(-offset));
+  const bool copied = CopyToScreenImage(window->backing, store->paintDevice(), offset, shown);
   store->endPaint();
   if (copied) store->flush(shown, screenWindow);
   return copied;
@@ -110,7 +113,7 @@ void ShowDrawn(HWND window) {
   if (!drawn.isEmpty() && !FlushDrawn(window, drawn)) window->widget->repaint(drawn);
 }
 
-bool CopyToScreenImage(const QImage& backing, QPaintDevice* device, QPoint offset, const QRegion& region) {
+bool CopyToScreenImage(const QImage& backing, QPaintDevice* device, QPoint origin, const QRegion& region) {
   if (device == nullptr || device->devType() != QInternal::Image) return false;
   auto* screen = static_cast<QImage*>(device);
   // Pixels go one to one while both images have the same device pixel ratio, onto an opaque
@@ -121,13 +124,14 @@ bool CopyToScreenImage(const QImage& backing, QPaintDevice* device, QPoint offse
        format != QImage::Format_ARGB32))
     return false;
   const int ratio = ImageRatio(backing);
-  const QPoint shift = offset * ratio;
+  const QPoint shift = origin * ratio;
   for (const QRect& area : region) {
-    const QRect from = ToDevicePixels(area, ratio) & backing.rect() & screen->rect().translated(shift);
+    const QRect from =
+        ToDevicePixels(area, ratio).translated(-shift) & backing.rect() & screen->rect().translated(-shift);
     if (from.isEmpty()) continue;
     const std::size_t bytes = static_cast<std::size_t>(from.width()) * 4;
     for (int y = from.top(); y <= from.bottom(); ++y)
-      std::memcpy(screen->scanLine(y - shift.y()) + (from.left() - shift.x()) * 4,
+      std::memcpy(screen->scanLine(y + shift.y()) + (from.left() + shift.x()) * 4,
                   backing.constScanLine(y) + from.left() * 4, bytes);
   }
   return true;

@@ -67,14 +67,14 @@ std::size_t TextLength(LPCWSTR text, int count) {
 
 // Shapes text as one line with the font, or reuses the shaping of the same text.
 ShapedLine& ShapeLine(HGDIOBJ font, LPCWSTR text, std::size_t length) {
-  ShapedLine& line = font->line;
+  ShapedLine& line = font->face->line;
   if (line.layout && line.text.size() == length && std::equal(text, text + length, line.text.begin())) return line;
   line.text.assign(text, length);
   line.shown = false;
   line.strip = TextStrip{};
   QString shaped(reinterpret_cast<const QChar*>(text), static_cast<qsizetype>(length));
   shaped.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
-  line.layout = std::make_unique<QTextLayout>(shaped, font->font);
+  line.layout = std::make_unique<QTextLayout>(shaped, font->face->font);
   QTextOption option;
   option.setWrapMode(QTextOption::NoWrap);
   line.layout->setTextOption(option);
@@ -158,7 +158,7 @@ int DrawSingleLine(HDC dc, QImage* image, HGDIOBJ font, LPCWSTR text, std::size_
   ShapedLine& line = ShapeLine(font, text, length);
   if (!line.shown && image && textShownHook) textShownHook(line.text.c_str(), static_cast<int>(length));
   if (image) line.shown = true;
-  const FontCell& cell = font->cell;
+  const FontCell& cell = font->face->cell;
   int height = cell.height;
   qreal x = box.left();
   if (format & DT_CENTER)
@@ -201,11 +201,14 @@ int QtTextFlags(UINT format) {
 
 HGDIOBJ MakeFontObject(const LOGFONTW& description) {
   auto* object = new HGDIOBJ__(GdiKind::Font);
-  object->logFont = description;
-  object->font = RealizeFont(description);
-  object->metrics = std::make_unique<QFontMetrics>(object->font);
-  const QFontMetrics& m = *object->metrics;
-  object->cell = FontCell{m.height(), m.ascent(), m.descent(), m.leading(), m.averageCharWidth(), m.maxWidth()};
+  const QFont font = RealizeFont(description);
+  const QFontMetrics m(font);
+  object->face = std::make_unique<FontFace>(
+      FontFace{description,
+               font,
+               m,
+               FontCell{m.height(), m.ascent(), m.descent(), m.leading(), m.averageCharWidth(), m.maxWidth()},
+               {}});
   return AddGdiObject(object);
 }
 
@@ -216,9 +219,9 @@ HFONT CreateFontIndirectW(const LOGFONTW* font) { return font ? MakeFontObject(*
 BOOL GetTextMetricsW(HDC dc, TEXTMETRICW* metrics) {
   if (!FindDc(dc) || !metrics) return FALSE;
   HGDIOBJ font = DcFont(dc);
-  const FontCell& m = font->cell;
-  *metrics = TEXTMETRICW{m.height,  m.ascent,       m.descent,  m.height - font->font.pixelSize(),
-                         m.leading, m.averageWidth, m.maxWidth, font->font.weight()};
+  const FontCell& m = font->face->cell;
+  *metrics = TEXTMETRICW{m.height,  m.ascent,       m.descent,  m.height - font->face->font.pixelSize(),
+                         m.leading, m.averageWidth, m.maxWidth, font->face->font.weight()};
   return TRUE;
 }
 
@@ -256,15 +259,15 @@ int DrawTextW(HDC dc, LPCWSTR text, int count, RECT* rect, UINT format) {
     constexpr int UNBOUNDED = 1 << 20;
     QRect limit(rect->left, rect->top, wraps ? std::max(box.width(), 1) : UNBOUNDED, UNBOUNDED);
     flags &= ~(Qt::AlignHCenter | Qt::AlignRight | Qt::AlignVCenter | Qt::AlignBottom);
-    QRect bounds = font->metrics->boundingRect(limit, flags, value);
+    QRect bounds = font->face->metrics.boundingRect(limit, flags, value);
     rect->right = rect->left + bounds.width();
     rect->bottom = rect->top + bounds.height();
     return bounds.height();
   }
   QImage* image = SurfaceImage(dc);
-  if (!image) return font->metrics->boundingRect(box, flags, value).height();
+  if (!image) return font->face->metrics.boundingRect(box, flags, value).height();
   QPainter painter(image);
-  painter.setFont(font->font);
+  painter.setFont(font->face->font);
   painter.setPen(ToQColor(dc->textColour));
   if (dc->backgroundMode == OPAQUE) {
     painter.setBackgroundMode(Qt::OpaqueMode);
@@ -282,11 +285,11 @@ BOOL GetTextExtentExPointW(HDC dc, LPCWSTR text, int count, int maxExtent, int* 
   HGDIOBJ font = DcFont(dc);
   if (count == 0) {
     if (fit) *fit = 0;
-    if (size) *size = SIZE{0, font->cell.height};
+    if (size) *size = SIZE{0, font->face->cell.height};
     return TRUE;
   }
   const ShapedLine& line = ShapeLine(font, text, static_cast<std::size_t>(count));
-  if (size) *size = SIZE{qRound(line.width), font->cell.height};
+  if (size) *size = SIZE{qRound(line.width), font->face->cell.height};
   int fitting = count;
   if (fit) {
     int low = 0, high = count;  // the largest prefix whose width is within maxExtent

@@ -86,10 +86,11 @@ void ShowDrawn(HWND window);
 void QueuePaint(HWND window);
 // Sends the pending erase and the paint message, then shows what they drew (windows.cpp).
 void DispatchPaint(HWND window);
-// Copies the region of a window's backing image straight into the image the toolkit paints
-// the window's screen with (device, the window's origin at -offset in it), with no painter;
-// false when the device is not such an image (then the caller paints).
-bool CopyToScreenImage(const QImage& backing, QPaintDevice* device, QPoint offset, const QRegion& region);
+// Copies a window's backing image straight into the image the toolkit paints the window's
+// screen with (device, the window's client area at origin in it) over the region, in the
+// device's coordinates, with no painter; false when the device is not such an image (then
+// the caller paints).
+bool CopyToScreenImage(const QImage& backing, QPaintDevice* device, QPoint origin, const QRegion& region);
 // Posted messages not yet delivered (paint_cycle.cpp).
 int& PostedMessagesPending();
 // Stops every timer of the window (timers.cpp).

@@ -188,7 +188,8 @@ bool DeviceWindowWidget::event(QEvent* event) {
 void DeviceWindowWidget::paintEvent(QPaintEvent* event) {
   if (!record || record->backing.isNull()) return;
   QPoint offset;
-  if (CopyToScreenImage(record->backing, redirected(&offset), offset, event->region())) return;
+  QPaintDevice* device = redirected(&offset);
+  if (device && CopyToScreenImage(record->backing, device, -offset, event->region().translated(-offset))) return;
   QPainter painter(this);
   const int ratio = ImageRatio(record->backing);
   // On a screen whose ratio is not a whole number the image is scaled down smoothly.
