@@ -17,6 +17,7 @@
 #include "coredll/host.h"
 #include "pixel_ratio.h"
 #include "window_record.h"
+#include "x11_present.h"
 
 namespace {
 
@@ -61,8 +62,9 @@ bool MayBeCovered(const QWidget* widget) {
   return false;
 }
 
-// What a paint drew, copied straight into the top-level window's backing store and flushed
-// to the screen, without the toolkit's widget repaint (its paint event and painter); false
+// What a paint drew, copied straight into the top-level window's backing store and put on
+// the screen (on X by one request of ours, else by the toolkit's flush), without the
+// toolkit's widget repaint (its paint event and painter); false
 // when the window may be covered or its screen image is not one to copy into, and then the
 // toolkit repaints.
 bool FlushDrawn(HWND window, const QRegion& drawn) {
@@ -82,7 +84,8 @@ bool FlushDrawn(HWND window, const QRegion& drawn) {
   store->beginPaint(shown);
   const bool copied = CopyToScreenImage(window->backing, store->paintDevice(), offset, shown);
   store->endPaint();
-  if (copied) store->flush(shown, screenWindow);
+  if (copied && !PutOnX11Window(screenWindow, *static_cast<QImage*>(store->paintDevice()), shown))
+    store->flush(shown, screenWindow);
   return copied;
 }
 

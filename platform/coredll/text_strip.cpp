@@ -99,10 +99,20 @@ QRect BlendTextStrip(const TextStrip& strip, QImage& image, QPoint at, const QRe
   for (int y = area.top(); y <= area.bottom(); ++y) {
     const uchar* from = strip.coverage.constScanLine(y - placed.top()) + (area.left() - placed.left());
     uchar* to = image.scanLine(y) + area.left() * 4;
+    const int width = area.width();
     int x = 0;
-    for (; x + 1 < area.width(); x += 2)
+    // Most of a line's coverage is empty (between the glyphs, above and below them): eight
+    // pixels without any are passed over in one test.
+    for (; x + 8 <= width; x += 8) {
+      std::uint64_t eight;
+      std::memcpy(&eight, from + x, sizeof eight);
+      if (eight == 0) continue;
+      for (int pair = x; pair < x + 8; pair += 2)
+        if (from[pair] | from[pair + 1]) BlendTwo(to + pair * 4, colourWords, from[pair], from[pair + 1]);
+    }
+    for (; x + 1 < width; x += 2)
       if (from[x] | from[x + 1]) BlendTwo(to + x * 4, colourWords, from[x], from[x + 1]);
-    if (x < area.width() && from[x]) {  // the last pixel of an odd row
+    if (x < width && from[x]) {  // the last pixel of an odd row
       std::uint8_t pair[8];
       std::memcpy(pair, to + x * 4, 4);
       BlendTwo(pair, colourWords, from[x], 0);
