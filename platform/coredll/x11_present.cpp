@@ -22,10 +22,29 @@ namespace {
 template <typename Reply>
 using ReplyHolder = std::unique_ptr<Reply, decltype(&std::free)>;
 
+// The application's X connection, or null off X; looked up once per application.
 xcb_connection_t* X11Connection() {
-  if (qGuiApp == nullptr || QGuiApplication::platformName() != QLatin1String("xcb")) return nullptr;
-  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-  return x11 ? x11->connection() : nullptr;
+  static const QGuiApplication* application = nullptr;
+  static xcb_connection_t* connection = nullptr;
+  if (qGuiApp != application) {
+    application = qGuiApp;
+    auto* x11 = application && QGuiApplication::platformName() == QLatin1String("xcb")
+                    ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>()
+                    : nullptr;
+    connection = x11 ? x11->connection() : nullptr;
+  }
+  return connection;
+}
+
+// The largest request the server takes, in bytes; asked once per connection.
+std::size_t RequestBytes(xcb_connection_t* connection) {
+  static xcb_connection_t* asked = nullptr;
+  static std::size_t bytes = 0;
+  if (connection != asked) {
+    asked = connection;
+    bytes = std::size_t(xcb_get_maximum_request_length(connection)) * 4;
+  }
+  return bytes;
 }
 
 const xcb_visualtype_t* FindVisual(const xcb_setup_t* setup, xcb_visualid_t id, std::uint8_t depth) {
@@ -105,7 +124,7 @@ void PutArea(xcb_connection_t* connection, xcb_window_t id, xcb_gcontext_t conte
              const QImage& image, const QRect& area) {
   static std::vector<std::uint8_t> rows;  // an area narrower than the image, gathered row by row
   const std::size_t rowBytes = static_cast<std::size_t>(area.width()) * 4;
-  const std::size_t requestBytes = std::size_t(xcb_get_maximum_request_length(connection)) * 4;
+  const std::size_t requestBytes = RequestBytes(connection);
   const int bandRows = static_cast<int>(std::max<std::size_t>(1, (requestBytes - 64) / rowBytes));
   const bool whole = rowBytes == static_cast<std::size_t>(image.bytesPerLine());
   for (int top = area.top(); top <= area.bottom(); top += bandRows) {
