@@ -163,4 +163,20 @@ TEST_F(X11PresentTest, AnUncoveredWindowShowsTheLastFrame) {
   ExpectShown(12);
 }
 
+// Frames drawn while a toolkit widget lies over the window are shown by the toolkit; the next
+// frame, the last one moved sideways, is shown right too.
+TEST_F(X11PresentTest, AFrameAfterOnesTheToolkitShowedIsShownRight) {
+  ShowFrame(3);
+  {
+    QWidget over(WindowWidget(top));
+    over.setGeometry(CHILD_X + WIDTH - 4, CHILD_Y, 4, 4);
+    over.show();
+    ShowFrame(6);
+    ShowFrame(9);
+  }
+  PumpMessages(30);
+  ShowFrame(12);
+  ExpectShown(12);
+}
+
 }  // namespace
