@@ -13,12 +13,14 @@
 
 #include <cassert>
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "coredll/host.h"
 #include "sqlite_statement.h"
@@ -180,6 +182,24 @@ int OpenDatabase(const std::string& database, bool readOnly, bool create, sqlite
   return sqlite3_open_v2(uri.c_str(), db, flags | SQLITE_OPEN_READONLY, nullptr);
 }
 
+// OpenDatabase and PrepareDatabase. Another process opening, closing or checkpointing the same
+// file can refuse a new connection for a moment ("database is locked") without the busy wait
+// applying, as when several programs start on one device root at once: the open is tried
+// again for as long as a write would wait. *db is left for the caller to close.
+int OpenPreparedDatabase(const std::string& database, bool readOnly, bool create, sqlite3** db) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(BUSY_TIMEOUT_MILLISECONDS);
+  for (;;) {
+    int code = OpenDatabase(database, readOnly, create, db);
+    if (code == SQLITE_OK) code = PrepareDatabase(*db, readOnly);
+    const int primary = code & 0xFF;
+    if ((primary != SQLITE_BUSY && primary != SQLITE_LOCKED) || std::chrono::steady_clock::now() >= deadline)
+      return code;
+    sqlite3_close_v2(*db);
+    *db = nullptr;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
 bool SameFile(const std::string& path, const struct stat& before) {
   struct stat now {};
   return stat(path.c_str(), &now) == 0 && now.st_ino == before.st_ino && now.st_dev == before.st_dev;
@@ -296,8 +316,7 @@ bool RegistryStore::Open(bool forWrite) {
     TakeLock(root, wanted);
     const bool readOnly = ReadOnly(root, wanted);
     sqlite3* opened = nullptr;
-    int code = OpenDatabase(wanted, readOnly, forWrite, &opened);
-    if (code == SQLITE_OK) code = PrepareDatabase(opened, readOnly);
+    const int code = OpenPreparedDatabase(wanted, readOnly, forWrite, &opened);
     if (code == SQLITE_OK) {
       if (wanted != path || movedAside) ++generation;
       db = opened;
