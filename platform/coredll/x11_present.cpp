@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "pixel_ratio.h"
@@ -21,31 +23,6 @@ namespace {
 
 template <typename Reply>
 using ReplyHolder = std::unique_ptr<Reply, decltype(&std::free)>;
-
-// The application's X connection, or null off X; looked up once per application.
-xcb_connection_t* X11Connection() {
-  static const QGuiApplication* application = nullptr;
-  static xcb_connection_t* connection = nullptr;
-  if (qGuiApp != application) {
-    application = qGuiApp;
-    auto* x11 = application && QGuiApplication::platformName() == QLatin1String("xcb")
-                    ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>()
-                    : nullptr;
-    connection = x11 ? x11->connection() : nullptr;
-  }
-  return connection;
-}
-
-// The largest request the server takes, in bytes; asked once per connection.
-std::size_t RequestBytes(xcb_connection_t* connection) {
-  static xcb_connection_t* asked = nullptr;
-  static std::size_t bytes = 0;
-  if (connection != asked) {
-    asked = connection;
-    bytes = std::size_t(xcb_get_maximum_request_length(connection)) * 4;
-  }
-  return bytes;
-}
 
 const xcb_visualtype_t* FindVisual(const xcb_setup_t* setup, xcb_visualid_t id, std::uint8_t depth) {
   for (auto screens = xcb_setup_roots_iterator(setup); screens.rem; xcb_screen_next(&screens))
@@ -85,47 +62,63 @@ std::uint8_t ImageBytesDepth(xcb_connection_t* connection, xcb_window_t id) {
   return takes ? geometry->depth : 0;
 }
 
+// What is known of the application's X connection: found when first needed, forgotten
+// with the application.
+struct X11Link {
+  xcb_connection_t* connection;
+  std::size_t requestBytes;                                       // the largest request the server takes
+  std::vector<std::pair<std::uint8_t, xcb_gcontext_t>> contexts;  // by depth
+  std::vector<std::pair<xcb_window_t, std::uint8_t>> depths;      // ImageBytesDepth by X window
+};
+
+// The link, or null off X.
+X11Link* Link() {
+  static std::optional<X11Link> link;
+  static const QGuiApplication* application = nullptr;
+  if (qGuiApp == application) return link ? &*link : nullptr;
+  application = qGuiApp;
+  link.reset();
+  if (application == nullptr) return nullptr;
+  QObject::connect(application, &QObject::destroyed, [] {
+    link.reset();
+    application = nullptr;
+  });
+  auto* x11 = QGuiApplication::platformName() == QLatin1String("xcb")
+                  ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>()
+                  : nullptr;
+  if (x11 == nullptr || x11->connection() == nullptr) return nullptr;
+  link.emplace(X11Link{x11->connection(), std::size_t(xcb_get_maximum_request_length(x11->connection())) * 4, {}, {}});
+  return &*link;
+}
+
 // The graphics context puts are drawn with, one per depth, with no exposure events (the
 // requests copy nothing from the window, so there is nothing the server could report).
-xcb_gcontext_t ContextFor(xcb_connection_t* connection, xcb_window_t id, std::uint8_t depth) {
-  struct Context {
-    xcb_connection_t* connection;
-    std::uint8_t depth;
-    xcb_gcontext_t id;
-  };
-  static std::vector<Context> contexts;
-  for (const Context& context : contexts)
-    if (context.connection == connection && context.depth == depth) return context.id;
-  const xcb_gcontext_t context = xcb_generate_id(connection);
+xcb_gcontext_t ContextFor(X11Link& link, xcb_window_t id, std::uint8_t depth) {
+  for (const auto& [known, context] : link.contexts)
+    if (known == depth) return context;
+  const xcb_gcontext_t context = xcb_generate_id(link.connection);
   const std::uint32_t noExposures = 0;
-  xcb_create_gc(connection, context, id, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
-  contexts.push_back({connection, depth, context});
+  xcb_create_gc(link.connection, context, id, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
+  link.contexts.emplace_back(depth, context);
   return context;
 }
 
 // ImageBytesDepth of an X window, found out once per X window: the windows presented to are
 // few (the Today screen's, a dialog's), so a short list is kept, started again when full.
-std::uint8_t TargetDepth(xcb_connection_t* connection, xcb_window_t id) {
-  struct Known {
-    xcb_connection_t* connection;
-    xcb_window_t id;
-    std::uint8_t depth;
-  };
-  static std::vector<Known> known;
-  for (const Known& window : known)
-    if (window.id == id && window.connection == connection) return window.depth;
-  if (known.size() == 16) known.clear();
-  known.push_back({connection, id, ImageBytesDepth(connection, id)});
-  return known.back().depth;
+std::uint8_t TargetDepth(X11Link& link, xcb_window_t id) {
+  for (const auto& [window, depth] : link.depths)
+    if (window == id) return depth;
+  if (link.depths.size() == 16) link.depths.clear();
+  link.depths.emplace_back(id, ImageBytesDepth(link.connection, id));
+  return link.depths.back().second;
 }
 
 // Puts the image's area at the same place on the X window, in bands no larger than one request.
-void PutArea(xcb_connection_t* connection, xcb_window_t id, xcb_gcontext_t context, std::uint8_t depth,
-             const QImage& image, const QRect& area) {
+void PutArea(const X11Link& link, xcb_window_t id, xcb_gcontext_t context, std::uint8_t depth, const QImage& image,
+             const QRect& area) {
   static std::vector<std::uint8_t> rows;  // an area narrower than the image, gathered row by row
   const std::size_t rowBytes = static_cast<std::size_t>(area.width()) * 4;
-  const std::size_t requestBytes = RequestBytes(connection);
-  const int bandRows = static_cast<int>(std::max<std::size_t>(1, (requestBytes - 64) / rowBytes));
+  const int bandRows = static_cast<int>(std::max<std::size_t>(1, (link.requestBytes - 64) / rowBytes));
   const bool whole = rowBytes == static_cast<std::size_t>(image.bytesPerLine());
   for (int top = area.top(); top <= area.bottom(); top += bandRows) {
     const int height = std::min(bandRows, area.bottom() + 1 - top);
@@ -136,8 +129,8 @@ void PutArea(xcb_connection_t* connection, xcb_window_t id, xcb_gcontext_t conte
         std::memcpy(rows.data() + row * rowBytes, image.constScanLine(top + row) + area.left() * 4, rowBytes);
       data = rows.data();
     }
-    xcb_put_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, id, context, area.width(), height, area.left(), top, 0, depth,
-                  static_cast<std::uint32_t>(rowBytes * height), data);
+    xcb_put_image(link.connection, XCB_IMAGE_FORMAT_Z_PIXMAP, id, context, area.width(), height, area.left(), top, 0,
+                  depth, static_cast<std::uint32_t>(rowBytes * height), data);
   }
 }
 
@@ -146,17 +139,17 @@ void PutArea(xcb_connection_t* connection, xcb_window_t id, xcb_gcontext_t conte
 bool PutOnX11Window(QWindow* window, const QImage& image, const QRegion& region) {
   const QImage::Format format = image.format();
   if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32_Premultiplied) return false;
-  xcb_connection_t* connection = X11Connection();
-  if (connection == nullptr || window->handle() == nullptr) return false;
+  X11Link* link = Link();
+  if (link == nullptr || window->handle() == nullptr) return false;
   const auto id = static_cast<xcb_window_t>(window->winId());
-  const std::uint8_t depth = TargetDepth(connection, id);
+  const std::uint8_t depth = TargetDepth(*link, id);
   if (depth == 0) return false;
-  const xcb_gcontext_t context = ContextFor(connection, id, depth);
+  const xcb_gcontext_t context = ContextFor(*link, id, depth);
   const int ratio = ImageRatio(image);
   for (const QRect& area : region) {
     const QRect pixels = ToDevicePixels(area, ratio) & image.rect();
-    if (!pixels.isEmpty()) PutArea(connection, id, context, depth, image, pixels);
+    if (!pixels.isEmpty()) PutArea(*link, id, context, depth, image, pixels);
   }
-  xcb_flush(connection);
+  xcb_flush(link->connection);
   return true;
 }
