@@ -72,7 +72,10 @@ bool Save(const QPixmap& shot, const char* path) {
 int main(int argc, char** argv) {
   plain = argc > 1 && std::strcmp(argv[1], "--plain") == 0;
   const int outputs = argc - 1 - (plain ? 1 : 0);
-  if (outputs < 1 || outputs > 2) {
+  // An option this program does not know (--help among them) is not taken for a file name.
+  bool unknownOption = false;
+  for (int i = plain ? 2 : 1; i < argc; ++i) unknownOption = unknownOption || argv[i][0] == '-';
+  if (outputs < 1 || outputs > 2 || unknownOption) {
     std::fprintf(stderr, "usage: glimline-strip-shot [--plain] OUTPUT.png [STRIP.png]\n");
     return 2;
   }
