@@ -18,6 +18,7 @@
 #include "dock_hints.h"
 #include "frame_stats.h"
 #include "item_registry.h"
+#include "service_notices.h"
 #include "today_menu.h"
 #include "today_options.h"
 #include "today_run.h"
@@ -86,6 +87,7 @@ int RunToday(const TodayOptions& options, const QScreen& display) {
                           : "its default item with default options");
   }
   const TodayRunningMark running;  // until the screen is gone and its items have saved
+  const ServiceNotices notices;
   CreateDevicePrograms();
   const std::u16string plugin = BuiltPlugin();
   RegisterDefaultItem(plugin);

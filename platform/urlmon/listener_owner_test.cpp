@@ -10,6 +10,7 @@
 
 #include "coredll/host.h"
 #include "test_server.h"
+#include "testing/foreign_listener.h"
 #include "urlmon/urlmon.h"
 
 namespace {
@@ -125,16 +126,17 @@ TEST(ListenerOwner, AnotherUsersServerIsNeverAskedAndIsSaidOnce) {
   if (geteuid() != 0) GTEST_SKIP() << "skipped: only root can make a listener of another user";
   ForeignListener foreign;
   ASSERT_GT(foreign.Port(), 0) << "the other user's listener could not be made";
+  const std::string page = foreign.Address("/small");
+  const std::u16string address(page.begin(), page.end());
   TestServer server;
 
   testing::internal::CaptureStderr();
   RecordingCallback pulled, pulledAgain, redirected;
-  Bind(foreign.Address("/small"), pulled);
-  Bind(foreign.Address("/small"), pulledAgain);
+  Bind(address, pulled);
+  Bind(address, pulledAgain);
   Bind(server.Address("/redirect-port?port=" + std::to_string(foreign.Port())), redirected);
   IStream* stream = nullptr;
-  EXPECT_EQ(URLOpenBlockingStreamW(nullptr, foreign.Address("/small").c_str(), &stream, 0, nullptr),
-            INET_E_CANNOT_CONNECT);
+  EXPECT_EQ(URLOpenBlockingStreamW(nullptr, address.c_str(), &stream, 0, nullptr), INET_E_CANNOT_CONNECT);
   const std::string said = testing::internal::GetCapturedStderr();
 
   for (const RecordingCallback* callback : {&pulled, &pulledAgain, &redirected}) {

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <httplib.h>
-#include <sys/types.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -76,33 +75,6 @@ class UnacceptingPort {
   int listener = -1;
   int waiting = -1;
   int port = 0;
-};
-
-// A loopback HTTP server of another user (OWNER), for a test that runs as root: a child
-// process that gives up root's rights before it listens on 127.0.0.1, then answers every
-// connection with PAGE. Port() is 0 when it could not be made.
-class ForeignListener {
- public:
-  static constexpr uid_t OWNER = 65534;
-  static constexpr char PAGE[] = "HTTP/1.0 200 OK\r\nContent-Length: 26\r\n\r\n<wml>Last: 6.66 Chg: -6.66";
-  ForeignListener();
-  // Ends the child process.
-  ~ForeignListener();
-  ForeignListener(const ForeignListener&) = delete;
-  ForeignListener& operator=(const ForeignListener&) = delete;
-
-  int Port() const { return port; }
-  std::u16string Address(const std::string& path) const;
-  // How many connections it has accepted so far.
-  int Connections();
-  // Its answer to a request made with a plain socket.
-  std::string AskDirectly() const;
-
- private:
-  pid_t child = -1;
-  int port = 0;
-  int connections = -1;  // one byte per connection accepted
-  int accepted = 0;
 };
 
 // How much the process's resident memory grew at its peak since construction, in
