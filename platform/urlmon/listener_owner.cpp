@@ -1,11 +1,16 @@
 #include "listener_owner.h"
 
 #include <arpa/inet.h>
+#include <linux/inet_diag.h>
+#include <linux/netlink.h>
+#include <linux/sock_diag.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <pwd.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -20,8 +25,6 @@
 namespace {
 
 constexpr std::string_view LISTEN_STATE = "0A";
-// How long a reading of the tables that showed this user's listener is trusted.
-constexpr auto TABLES_TRUSTED = std::chrono::seconds(1);
 
 // Hexadecimal digits as the 32-bit words the kernel printed them from: each word is the
 // native reading of four address bytes in network order.
@@ -64,14 +67,7 @@ std::optional<QHostAddress> ParseAddress(std::string_view hex) {
   return std::nullopt;
 }
 
-// The tables as last read, and when.
-struct Tables {
-  std::optional<std::vector<Listener>> listeners;  // none when /proc/net/tcp cannot be read
-  std::chrono::steady_clock::time_point readAt;
-};
-
-std::mutex tablesLock;
-Tables tables;                          // guarded by tablesLock
+std::mutex sayingLock;
 std::map<std::string, uid_t> reported;  // the other users said to hold a server, by server
 bool unreadableSaid = false;
 
@@ -83,19 +79,70 @@ std::optional<std::string> ReadFile(const char* path) {
   return text.str();
 }
 
-void ReadTables() {
-  tables.readAt = std::chrono::steady_clock::now();
-  const std::optional<std::string> tcp = ReadFile("/proc/net/tcp");
-  if (!tcp) {
-    tables.listeners.reset();
-    return;
+// The listening TCP sockets of one address family, asked of the kernel's socket diagnostics:
+// only listeners are walked, which costs far less than the socket tables in /proc, whose
+// every reading walks every connection of the machine.
+bool AskListeners(int family, std::vector<Listener>& listeners) {
+  const int channel = socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
+  if (channel < 0) return false;
+  struct {
+    nlmsghdr header;
+    inet_diag_req_v2 request;
+  } question{};
+  question.header.nlmsg_len = sizeof question;
+  question.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+  question.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
+  question.request.sdiag_family = static_cast<__u8>(family);
+  question.request.sdiag_protocol = IPPROTO_TCP;
+  question.request.idiag_states = 1u << TCP_LISTEN;
+  bool complete = send(channel, &question, sizeof question, 0) == static_cast<ssize_t>(sizeof question);
+  alignas(nlmsghdr) char answer[32768];
+  for (bool done = !complete; !done;) {
+    ssize_t length = recv(channel, answer, sizeof answer, 0);
+    if (length <= 0) {
+      complete = false;
+      break;
+    }
+    for (auto* part = reinterpret_cast<nlmsghdr*>(answer); NLMSG_OK(part, length); part = NLMSG_NEXT(part, length)) {
+      if (part->nlmsg_type == NLMSG_DONE || part->nlmsg_type == NLMSG_ERROR) {
+        complete = part->nlmsg_type == NLMSG_DONE;
+        done = true;
+        break;
+      }
+      const auto* socket = static_cast<const inet_diag_msg*>(NLMSG_DATA(part));
+      QHostAddress address;
+      if (family == AF_INET) {
+        address = QHostAddress(ntohl(socket->id.idiag_src[0]));
+      } else {
+        quint8 bytes[16];
+        std::memcpy(bytes, socket->id.idiag_src, sizeof bytes);
+        address = Unmapped(QHostAddress(bytes));
+      }
+      listeners.push_back({address, ntohs(socket->id.idiag_sport), static_cast<uid_t>(socket->idiag_uid)});
+    }
   }
-  tables.listeners = ParseListeners(*tcp);
-  // Without IPv6 in the kernel there is no tcp6 table, and no IPv6 listener.
+  close(channel);
+  return complete;
+}
+
+// Every listening TCP socket of this network namespace, from the socket diagnostics or, where
+// they cannot be asked, from /proc/net/tcp and tcp6; none when neither can be read.
+std::optional<std::vector<Listener>> ReadListeners() {
+  std::vector<Listener> listeners;
+  if (AskListeners(AF_INET, listeners)) {
+    // Without IPv6 in the kernel there are no IPv6 listeners to ask about.
+    std::vector<Listener> ipv6;
+    if (AskListeners(AF_INET6, ipv6)) listeners.insert(listeners.end(), ipv6.begin(), ipv6.end());
+    return listeners;
+  }
+  const std::optional<std::string> tcp = ReadFile("/proc/net/tcp");
+  if (!tcp) return std::nullopt;
+  listeners = ParseListeners(*tcp);
   if (const std::optional<std::string> tcp6 = ReadFile("/proc/net/tcp6")) {
     const std::vector<Listener> more = ParseListeners(*tcp6);
-    tables.listeners->insert(tables.listeners->end(), more.begin(), more.end());
+    listeners.insert(listeners.end(), more.begin(), more.end());
   }
+  return listeners;
 }
 
 // The addresses a connection to host may go to, when they are on loopback.
@@ -111,10 +158,11 @@ std::vector<QHostAddress> LoopbackTargets(const QString& host) {
   return {};
 }
 
-std::vector<uid_t> OwnersOf(const std::vector<QHostAddress>& targets, quint16 port) {
+std::vector<uid_t> OwnersOf(const std::vector<Listener>& listeners, const std::vector<QHostAddress>& targets,
+                            quint16 port) {
   std::vector<uid_t> owners;
   for (const QHostAddress& target : targets) {
-    const std::vector<uid_t> found = ReachedOwners(*tables.listeners, target, port);
+    const std::vector<uid_t> found = ReachedOwners(listeners, target, port);
     owners.insert(owners.end(), found.begin(), found.end());
   }
   return owners;
@@ -168,33 +216,22 @@ std::vector<uid_t> ReachedOwners(const std::vector<Listener>& listeners, const Q
 }
 
 HRESULT CheckListenerOwner(const QUrl& address) {
-  const QString host = address.host();
-  const std::vector<QHostAddress> targets = LoopbackTargets(host);
+  const std::vector<QHostAddress> targets = LoopbackTargets(address.host());
   if (targets.empty()) return S_OK;
-  const quint16 port = PortOf(address);
-  const uid_t self = geteuid();
-  const auto isOther = [self](uid_t owner) { return owner != self; };
-
-  std::lock_guard guard(tablesLock);
-  // A reading that showed this user's server is trusted for a moment; any other answer is
-  // read anew, as a server may just have started or changed hands.
-  const bool trusted = tables.listeners && std::chrono::steady_clock::now() - tables.readAt < TABLES_TRUSTED;
-  std::vector<uid_t> owners = trusted ? OwnersOf(targets, port) : std::vector<uid_t>();
-  if (owners.empty() || std::any_of(owners.begin(), owners.end(), isOther)) {
-    ReadTables();
-    if (!tables.listeners) {
-      if (!unreadableSaid)
-        std::fprintf(stderr,
-                     "downloads: /proc/net/tcp cannot be read, so the owners of loopback servers cannot be told; "
-                     "they are used unchecked\n");
-      unreadableSaid = true;
-      return S_OK;
-    }
-    owners = OwnersOf(targets, port);
+  const std::optional<std::vector<Listener>> listeners = ReadListeners();
+  std::lock_guard guard(sayingLock);
+  if (!listeners) {
+    if (!unreadableSaid)
+      std::fprintf(stderr,
+                   "downloads: the listening sockets cannot be read, so the owners of loopback servers cannot be told; "
+                   "they are used unchecked\n");
+    unreadableSaid = true;
+    return S_OK;
   }
-
+  const std::vector<uid_t> owners = OwnersOf(*listeners, targets, PortOf(address));
+  const uid_t self = geteuid();
+  const auto other = std::find_if(owners.begin(), owners.end(), [self](uid_t owner) { return owner != self; });
   const std::string server = ServerOf(address);
-  const auto other = std::find_if(owners.begin(), owners.end(), isOther);
   if (other == owners.end()) {
     reported.erase(server);
     return owners.empty() ? INET_E_CANNOT_CONNECT : S_OK;

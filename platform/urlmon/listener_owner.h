@@ -30,8 +30,9 @@ std::vector<Listener> ParseListeners(std::string_view table);
 std::vector<uid_t> ReachedOwners(const std::vector<Listener>& listeners, const QHostAddress& address, quint16 port);
 
 // S_OK when a download may go to address: it is not on loopback (by number, "localhost" or a
-// name under .localhost), or its listener belongs to this user, or the socket tables cannot
-// be read. INET_E_CANNOT_CONNECT when nobody listens there or another user's server does;
-// the latter is said once on standard error with that user, until the port changes hands.
-// The socket tables are read at most once a second.
+// name under .localhost), or its listener belongs to this user, or the listeners cannot be
+// read (said once). INET_E_CANNOT_CONNECT when nobody listens there or another user's server
+// does; the latter is said once on standard error with that user, until the port changes
+// hands. The listeners are read anew at every call, from the kernel's socket diagnostics
+// (about a tenth of a millisecond), else from /proc/net/tcp and tcp6.
 HRESULT CheckListenerOwner(const QUrl& address);

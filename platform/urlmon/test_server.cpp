@@ -142,6 +142,8 @@ TestServer::TestServer() {
   server.set_keep_alive_max_count(1);
   port = server.bind_to_any_port("127.0.0.1");
   serverThread = std::thread([this] { server.listen_after_bind(); });
+  // A stop before the server runs would be missed, and its thread never end.
+  while (!server.is_running()) Pause(1);
 }
 
 TestServer::~TestServer() {
