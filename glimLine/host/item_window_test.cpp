@@ -24,7 +24,8 @@
 #include "host/item_window.h"
 #include "testing/launch_recorder.h"
 #include "testing/plugin_resources.h"
-#include "ticker/ticker_painting.h"
+#include "ticker/paint_ticker.h"
+#include "ticker/painting_state.h"
 #include "ticker/ticker_state.h"
 #include "todaycontract/today_contract.h"
 
