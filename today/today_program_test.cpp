@@ -26,6 +26,7 @@
 
 #include "coredll/host.h"
 #include "coredll/registry.h"
+#include "demo_content.h"
 #include "page_server.h"
 #include "testing/foreign_listener.h"
 #include "testing/registry_file.h"
@@ -34,6 +35,13 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+// The page services on the demonstration content.
+ServiceOptions DemoServiceOptions() {
+  ServiceOptions options;
+  options.content = std::make_shared<DemoContent>(1);
+  return options;
+}
 
 const WCHAR OPTIONS_KEY[] = u"Software\\Quenmoor Works\\glimLine v1.0\\Options\\";
 
@@ -124,7 +132,7 @@ class TodayProgramTest : public ::testing::Test {
   }
   ScopedDeviceRoot deviceRoot;  // one per test, as tests may run side by side
   fs::path root = deviceRoot.Path();
-  PageServer server{ServiceOptions{}, 0};
+  PageServer server{DemoServiceOptions(), 0};
   int port = server.Port();
   bool permissionsCount = false;
 };
@@ -255,7 +263,7 @@ TEST_F(TodayProgramTest, NewsComesBackOnceHungServicesHealAndEveryLaterRequestRe
   };
   std::mutex seenLock;
   std::vector<Seen> seen;
-  ServiceOptions options;
+  ServiceOptions options = DemoServiceOptions();
   options.requestSeen = [&](const std::string& target) {
     std::lock_guard guard(seenLock);
     seen.push_back({target, Clock::now()});
