@@ -342,7 +342,7 @@ TEST_F(TodayProgramTest, SaysOnceThatNoPageServiceAnswersAndOnceThatOneAnswersAg
     return err.contains(text);
   };
   ASSERT_TRUE(waitFor(refused)) << err.toStdString();
-  const PageServer late(ServiceOptions{}, closedPort);
+  const PageServer late(DemoServiceOptions(), closedPort);
   ASSERT_EQ(late.Port(), closedPort);
   EXPECT_TRUE(waitFor(again)) << err.toStdString();
   today.terminate();
@@ -410,9 +410,10 @@ TEST_F(TodayProgramTest, AnUnusableDeviceRootIsSaidAndTheDefaultItemStillRuns) {
 // A device root that cannot be written still has its registry read: the settings stored there
 // show, the message says that changes are not kept, and the registry is left as it was.
 TEST_F(TodayProgramTest, AReadOnlyDeviceRootShowsTheSettingsStoredThere) {
-  HKEY stocks = OpenOptions(u"Stocks");
-  WriteText(stocks, u"Symbol[00]", u"IBM");
-  RegCloseKey(stocks);
+  HKEY misc = OpenOptions(u"Misc");
+  WriteNumber(misc, u"Date", 0);
+  WriteNumber(misc, u"Time", 0);
+  RegCloseKey(misc);
   CloseRegistry();  // everything in registry.db itself, no log beside it
   ASSERT_FALSE(fs::exists(root / "registry.db-wal"));
   const auto before = fs::last_write_time(root / "registry.db");
@@ -430,9 +431,12 @@ TEST_F(TodayProgramTest, AReadOnlyDeviceRootShowsTheSettingsStoredThere) {
       run.err.contains("cannot be written (Permission denied); the Today screen shows the items and settings "
                        "stored there and keeps no change to them"))
       << run.err.toStdString();
-  EXPECT_TRUE(run.out.contains(QRegularExpression(R"(\bIBM -?\d+\.\d{2} [+-]\d+\.\d{2}\b)"))) << run.out.toStdString();
+  // The stored options show in what the device itself tells (today's user may not read the
+  // test's services): the figures without the date and the time.
+  EXPECT_TRUE(run.out.contains(TICKER_LINE)) << run.out.toStdString();
+  EXPECT_FALSE(run.out.contains(QRegularExpression(R"(\b\d{1,2}:\d{2}:\d{2} ?(AM|PM)\b)"))) << run.out.toStdString();
   EXPECT_EQ(fs::last_write_time(root / "registry.db"), before);
-  EXPECT_TRUE(HasValue(u"Stocks", u"Symbol[00]"));
+  EXPECT_TRUE(HasValue(u"Misc", u"Date"));
 }
 
 // Only libraries in the program's own folders and the device root's Windows folder are
