@@ -1,6 +1,7 @@
 // The strut a docked strip asks for: its height from its edge of the root window, across the
 // strip's own span, whatever screen of the root window it lies on.
-#include "dock_hints.h"
+#include "display/bar_place.h"
+#include "display/x11_dock.h"
 
 #include <gtest/gtest.h>
 
