@@ -59,7 +59,6 @@ bool DockAsBar(HWND window, bool bottom, void (*closed)()) {
   QWidget* widget = WindowWidget(window);
   if (widget == nullptr) return true;
   bar = Bar{widget, BarKind::None, bottom};
-  SetDeviceScreenBar(widget);
   if (OnX11()) {
     bar.kind = BarKind::X11Dock;
     MarkAsDock(widget);
@@ -96,7 +95,9 @@ void SetBarHeight(HWND window, int height) {
     case BarKind::None:
       break;
   }
-  SetDeviceScreenBar(widget);  // the bar's height changed the room beside it
+  // From now on the device's screen lies beside the bar (the bar's own place counted from the
+  // desktop's corner until then).
+  SetDeviceScreenBar(widget);
 }
 
 void PlaceOverOwner(QWidget* window, QWidget* owner) {

@@ -55,11 +55,12 @@ DEVICE_API void PrepareDisplay();
 // The desktop's bar: a top-level window, not yet shown, docked along the top (or bottom) edge
 // of its screen, which other windows keep clear of: on X11 a dock window with a strut, on
 // Wayland a layer surface with an exclusive zone (`closed` is called when the compositor
-// ends it). Dialogs then open beside the bar, near where it was last pressed, on a device's
-// screen of the Today window's size. False when the desktop offers programs no docked bars:
-// the window stays an ordinary one of its size.
+// ends it). False when the desktop offers programs no docked bars: the window stays an
+// ordinary one of its size.
 DEVICE_API bool DockAsBar(HWND window, bool bottom, void (*closed)());
-// Once the bar has its final height (after MoveWindow): the room it reserves follows.
+// Once the bar has its final place and height (after MoveWindow): the room it reserves
+// follows, and from then on dialogs open beside the bar, near where it was last pressed, on a
+// device's screen of the Today window's size.
 DEVICE_API void SetBarHeight(HWND window, int height);
 // A window of the toolkit's own (a chooser of another device library), not yet shown, placed
 // centred over its owner's window and whole on the screen.
