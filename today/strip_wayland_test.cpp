@@ -13,9 +13,11 @@
 #include <QThread>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "coredll/registry.h"
+#include "demo_content.h"
 #include "page_server.h"
 #include "testing/headless_sway.h"
 #include "testing/scoped_device_root.h"
@@ -60,6 +62,13 @@ std::optional<std::pair<int, int>> WhiteRows(const QImage& picture) {
   return rows;
 }
 
+// The page services on the demonstration content.
+ServiceOptions DemoServices() {
+  ServiceOptions options;
+  options.content = std::make_shared<DemoContent>(1);
+  return options;
+}
+
 class StripOnWayland : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -89,7 +98,7 @@ class StripOnWayland : public ::testing::Test {
   }
 
   ScopedDeviceRoot deviceRoot;
-  PageServer server{ServiceOptions{}, 0};
+  PageServer server{DemoServices(), 0};
   std::optional<HeadlessSway> sway;
   QProcess today;
   const QString errors = QString::fromStdString((deviceRoot.Path() / "today.err").string());

@@ -25,7 +25,7 @@
 #include "testing/icon_pixels.h"
 #include "testing/stand_in_services.h"
 #include "testing/widget_input.h"
-#include "ticker/ticker_painting.h"
+#include "ticker/painting_state.h"
 #include "ticker/ticker_state.h"
 
 namespace {

@@ -18,7 +18,9 @@
 #include "host/host_variables.h"
 #include "host/load_item_icons.h"
 #include "testing/plugin_resources.h"
-#include "ticker/ticker_painting.h"
+#include "ticker/background_capture.h"
+#include "ticker/painting_state.h"
+#include "ticker/ticker_font.h"
 
 namespace {
 
