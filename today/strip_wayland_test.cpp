@@ -151,7 +151,7 @@ TEST_F(StripOnWayland, AClickPausesTheLineAndADoubleClickOpensTheStoryBesideTheB
   EXPECT_EQ(sway->Picture(strip), paused) << "a click pauses the line";
 
   // A double click on a headline: the story opens right below the bar, at the device's
-  // (30, 30) of an area of the Today window's size beside the bar.
+  // (30, 30) of the area beside the bar.
   std::optional<std::pair<int, int>> viewer;
   for (int x = 1800; x >= 600 && !viewer; x -= 300) {
     sway->DoubleClick(x, 10);
@@ -160,22 +160,44 @@ TEST_F(StripOnWayland, AClickPausesTheLineAndADoubleClickOpensTheStoryBesideTheB
   ASSERT_TRUE(viewer.has_value()) << "no story opened\n" << Said().toStdString();
   EXPECT_EQ(BAR_HEIGHT + viewer->first, BAR_HEIGHT + 30) << "the story's top, below the bar";
   EXPECT_EQ(sway->WindowCount(), 0) << "the story is no tiled window";
-  // The story's OK, in its top-right corner, closes it.
-  sway->Click(1910, BAR_HEIGHT + viewer->first + 10);
+  // The story's OK, in its top-right corner, closes it: the story is the strip's width less
+  // 60, at the device's x 30.
+  sway->Click(30 + 1920 - 60 - 10, BAR_HEIGHT + viewer->first + 10);
   EXPECT_TRUE(WaitFor([&] { return !WhiteRows(sway->Picture(QRect(0, BAR_HEIGHT, 1920, 400))); }, 5000));
 }
 
-TEST_F(StripOnWayland, TheMenuOpensAtThePointerAsAPopupOfTheBar) {
+TEST_F(StripOnWayland, TheMenuOpensAtThePointerAsAPopupAndTheSettingsBesideTheBar) {
   if (sway->Picture(QRect(0, 0, 1, 1)).isNull()) GTEST_SKIP() << "skipped: grim is not installed";
   StartStrip({"--strip"});
   ASSERT_TRUE(WaitFor([&] { return sway->WorkspaceArea().y() == BAR_HEIGHT; }, 20000)) << Said().toStdString();
-  const QRect belowPointer(700, BAR_HEIGHT, 200, 100);
+  // Once the line moves, the items are loaded and the menu is there.
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        const QImage line = sway->Picture(QRect(40, 0, 1880, BAR_HEIGHT));
+        QThread::msleep(200);
+        return sway->Picture(QRect(40, 0, 1880, BAR_HEIGHT)) != line;
+      },
+      20000));
+  const QRect belowPointer(710, BAR_HEIGHT + 10, 200, 100);  // clear of the pointer's own picture
   const QImage before = sway->Picture(belowPointer);
   sway->Click(700, 10, HeadlessSway::RIGHT_BUTTON);
   EXPECT_TRUE(WaitFor([&] { return sway->Picture(belowPointer) != before; }, 5000)) << "a menu below the pointer";
   EXPECT_EQ(sway->WindowCount(), 0) << "the menu is a popup, not a window of the tiling tree";
-  sway->Click(1500, 500);  // elsewhere: the menu goes
-  EXPECT_TRUE(WaitFor([&] { return sway->Picture(belowPointer) == before; }, 5000));
+  // Its first entry, the item's settings: the page opens right below the bar, as wide as the
+  // bar (its banner and button are laid out from the strip's width) and as high as the Today
+  // window.
+  sway->Click(740, BAR_HEIGHT + 2);
+  std::optional<std::pair<int, int>> page;
+  EXPECT_TRUE(
+      WaitFor([&] { return (page = WhiteRows(sway->Picture(QRect(0, BAR_HEIGHT, 1920, 400)))).has_value(); }, 5000))
+      << Said().toStdString();
+  if (page) {
+    EXPECT_EQ(page->first, 0) << "against the bar";
+    EXPECT_EQ(page->second, 319) << "the Today window's height";
+    sway->Click(1910, BAR_HEIGHT + 10);  // its OK, in the top-right corner
+    EXPECT_TRUE(WaitFor([&] { return !WhiteRows(sway->Picture(QRect(0, BAR_HEIGHT, 1920, 400))); }, 5000));
+  }
+  EXPECT_EQ(sway->WindowCount(), 0);
 }
 
 }  // namespace

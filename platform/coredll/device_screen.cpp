@@ -15,9 +15,11 @@
 
 namespace {
 
-// The device's screen beside a bar has the Today window's size, as its dialogs are laid out
-// for it.
-constexpr QSize BAR_DEVICE_SCREEN(240, 320);
+// The device's screen beside a bar is as wide as the bar, as the item's dialogs are laid out
+// from the width of its window there, and as high as the Today window.
+constexpr int BAR_DEVICE_SCREEN_HEIGHT = 320;
+
+QSize BarDeviceScreenSize(const QWidget& barWidget) { return QSize(barWidget.width(), BAR_DEVICE_SCREEN_HEIGHT); }
 
 HWND deviceScreen = nullptr;
 QRect deviceScreenArea;  // on the host's desktop; empty unless named
@@ -35,8 +37,8 @@ QRect BesideBar(const QScreen& screen) { return AreaBesideStrip(screen.available
 
 QRect BarDeviceScreen() {
   QScreen* screen = HostScreen();
-  if (screen == nullptr) return QRect(QPoint(0, 0), BAR_DEVICE_SCREEN);
-  return DeviceScreenBesideBar(BesideBar(*screen), bar->geometry(), BAR_DEVICE_SCREEN, barPressX);
+  if (screen == nullptr) return QRect(QPoint(0, 0), BarDeviceScreenSize(*bar));
+  return DeviceScreenBesideBar(BesideBar(*screen), bar->geometry(), BarDeviceScreenSize(*bar), barPressX);
 }
 
 }  // namespace
@@ -83,7 +85,7 @@ QPoint DeviceScreenOrigin() {
 
 QSize DeviceScreenSize() {
   if (FindWindowRecord(deviceScreen)) return deviceScreen->widget->size();
-  if (bar) return BAR_DEVICE_SCREEN;
+  if (bar) return BarDeviceScreenSize(*bar);
   if (!deviceScreenArea.isEmpty()) return deviceScreenArea.size();
   QScreen* screen = QGuiApplication::primaryScreen();
   return screen ? screen->geometry().size() : QSize(240, 320);

@@ -1,6 +1,6 @@
-// Where the bar's dialogs go: the device's screen of a bar is an area of the Today window's
-// size right beside the bar (below a top bar, above a bottom bar), under the place the bar was
-// last pressed, so that what opens from a tap opens next to it; and every window the device
+// Where the bar's dialogs go: the device's screen of a bar is an area right beside the bar
+// (below a top bar, above a bottom bar), under the place the bar was last pressed, so that
+// what opens from a tap opens next to it; and every window the device
 // layer places for a program is whole on its screen. The room a bar reserves on X11 is here too. Shared by this library
 // only.
 #pragma once

@@ -59,8 +59,8 @@ DEVICE_API void PrepareDisplay();
 // ordinary one of its size.
 DEVICE_API bool DockAsBar(HWND window, bool bottom, void (*closed)());
 // Once the bar has its final place and height (after MoveWindow): the room it reserves
-// follows, and from then on dialogs open beside the bar, near where it was last pressed, on a
-// device's screen of the Today window's size.
+// follows, and from then on dialogs open right beside the bar, on a device's screen as wide as
+// the bar (the item's dialogs are laid out from its width) and as high as the Today window.
 DEVICE_API void SetBarHeight(HWND window, int height);
 // A window of the toolkit's own (a chooser of another device library), not yet shown, placed
 // centred over its owner's window and whole on the screen.
