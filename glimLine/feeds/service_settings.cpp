@@ -1,10 +1,10 @@
 #include "feeds/service_settings.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "coredll/codepage.h"
-#include "coredll/debug_output.h"
 #include "coredll/registry.h"
 #include "coredll/strings.h"
 
@@ -55,10 +55,7 @@ void ReadEveryHostFromEnvironment() {
     wcscpy(settings.newsService2Host, host);
     return;
   }
-  WCHAR message[SERVICE_SETTING_CHARS * 2] = {};
-  wnsprintfW(message, SERVICE_SETTING_CHARS * 2,
-             u"glimLine: GLIMLINE_SERVICE_HOST is not HOST[:PORT] (%s); it is not used\n", host);
-  OutputDebugStringW(message);
+  std::fprintf(stderr, "glimLine: GLIMLINE_SERVICE_HOST is not HOST[:PORT] (%s); it is not used\n", everyHost);
 }
 
 void ReadStoryEndSentence(HKEY key) {

@@ -5,7 +5,7 @@
 // "weatherServiceHost", "newsService1Host", "newsService2Host", "storyEndSentence"), and the
 // environment variable GLIMLINE_SERVICE_HOST (HOST:PORT) points all four hosts at one server.
 // A host is only ever HOST[:PORT]: anything else (a path, a query, user information) is not
-// taken, silently from the registry, with a message on the debug output from the environment.
+// taken, silently from the registry, with a message on standard error from the environment.
 #pragma once
 
 #include "coredll/types.h"

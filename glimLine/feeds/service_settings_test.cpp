@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "coredll/host.h"
 #include "coredll/registry.h"
 #include "testing/scoped_device_root.h"
 
@@ -15,7 +14,6 @@ class ServiceSettingsTest : public ::testing::Test {
  protected:
   void TearDown() override {
     unsetenv("GLIMLINE_SERVICE_HOST");
-    SetDebugOutputCapture(nullptr);
     ReloadServiceSettings();
   }
   ScopedDeviceRoot deviceRoot;
@@ -48,18 +46,18 @@ TEST_F(ServiceSettingsTest, OnlyHostAndPortAreTaken) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.host);
-    std::u16string said;
-    SetDebugOutputCapture(&said);
     setenv("GLIMLINE_SERVICE_HOST", c.host, 1);
+    testing::internal::CaptureStderr();
     ReloadServiceSettings();
+    std::string said = testing::internal::GetCapturedStderr();
     const std::u16string wanted(c.host, c.host + std::char_traits<char>::length(c.host));
     const ServiceSettings& settings = GetServiceSettings();
     for (const WCHAR* host :
          {settings.quoteServiceHost, settings.weatherServiceHost, settings.newsService1Host, settings.newsService2Host})
       EXPECT_EQ(std::u16string(host), c.taken ? wanted : std::u16string(DEFAULT_SERVICE_HOST));
-    EXPECT_EQ(said.find(u"GLIMLINE_SERVICE_HOST is not HOST[:PORT] (" + wanted + u")") != std::u16string::npos,
+    EXPECT_EQ(said.find("GLIMLINE_SERVICE_HOST is not HOST[:PORT] (" + std::string(c.host) + ")") != std::string::npos,
               !c.taken)
-        << std::string(said.begin(), said.end());
+        << said;
 
     unsetenv("GLIMLINE_SERVICE_HOST");
     HKEY key = nullptr;
@@ -69,8 +67,9 @@ TEST_F(ServiceSettingsTest, OnlyHostAndPortAreTaken) {
     ASSERT_EQ(RegSetValueExW(key, u"quoteServiceHost", 0, REG_SZ, reinterpret_cast<const BYTE*>(wanted.c_str()),
                              static_cast<DWORD>((wanted.size() + 1) * sizeof(WCHAR))),
               ERROR_SUCCESS);
-    said.clear();
+    testing::internal::CaptureStderr();
     ReloadServiceSettings();
+    said = testing::internal::GetCapturedStderr();
     EXPECT_EQ(std::u16string(GetServiceSettings().quoteServiceHost),
               c.taken ? wanted : std::u16string(DEFAULT_SERVICE_HOST));
     EXPECT_TRUE(said.empty());

@@ -18,6 +18,7 @@
 #include "coredll/host.h"
 #include "coredll/module.h"
 #include "coredll/shell.h"
+#include "coredll/test_hooks.h"
 #include "coredll/windows.h"
 #include "host/host_variables.h"
 #include "host/item_library.h"

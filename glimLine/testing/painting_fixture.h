@@ -12,6 +12,7 @@
 #include "coredll/host.h"
 #include "coredll/strings.h"
 #include "coredll/system_info.h"
+#include "coredll/test_hooks.h"
 #include "coredll/windows.h"
 #include "host/host_variables.h"
 #include "host/load_item_icons.h"

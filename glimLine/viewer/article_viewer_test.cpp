@@ -13,6 +13,7 @@
 #include "coredll/gdi.h"
 #include "coredll/host.h"
 #include "coredll/strings.h"
+#include "coredll/test_hooks.h"
 #include "coredll/text_drawing.h"
 #include "coredll/timers.h"
 #include "feeds/feed_requests.h"

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "coredll/host.h"
+#include "coredll/test_hooks.h"
 
 namespace {
 

@@ -1,17 +1,17 @@
 // What the core library offers its hosts (the Today screen, the tools, the tests) and the
-// other device libraries beyond the device API: the device root, the event loop, taps,
-// statically linked modules, fixed readings and hooks that observe what items do. A device
-// program (the plug-in) never includes this header.
+// other device libraries beyond the device API: the device root, the event loop, the device's
+// screen, the registry's transactions and a hook that observes what items draw. A device
+// program (the plug-in) never includes this header; what only tests use is in
+// coredll/test_hooks.h.
 #pragma once
 
 #include <functional>
 #include <string>
 
-#include "coredll/module.h"
-#include "coredll/system_info.h"
 #include "coredll/types.h"
 
-class QAccessibleEvent;
+class QMenu;
+class QPoint;
 class QWidget;
 
 // The device root: the host folder that stands for the handheld's file system and holds its
@@ -43,11 +43,28 @@ class DEVICE_API TodayRunningMark {
 // Whether a Today screen is running on the device root.
 DEVICE_API bool IsTodayRunning();
 
-// How windows reach an X server, for a host to call before it makes its application object:
-// each update's pixels are sent with the update, not through shared memory, with which the
-// toolkit waits for the server to be done with the last update before drawing the next (a
-// round trip every frame). A QT_XCB_NO_MITSHM already in the environment is kept.
+// How windows reach the display, for a host to call before it makes its application object.
+// On X, each update's pixels are sent with the update, not through shared memory, with which
+// the toolkit waits for the server to be done with the last update before drawing the next (a
+// round trip every frame); a QT_XCB_NO_MITSHM already in the environment is kept. On Wayland,
+// the bar, its dialogs and its menu get their roles from this library (DockAsBar).
 DEVICE_API void PrepareDisplay();
+
+// The desktop's bar: a top-level window, not yet shown, docked along the top (or bottom) edge
+// of its screen, which other windows keep clear of: on X11 a dock window with a strut, on
+// Wayland a layer surface with an exclusive zone (`closed` is called when the compositor
+// ends it). False when the desktop offers programs no docked bars: the window stays an
+// ordinary one of its size.
+DEVICE_API bool DockAsBar(HWND window, bool bottom, void (*closed)());
+// Once the bar has its final place and height (after MoveWindow): the room it reserves
+// follows, and from then on dialogs open right beside the bar, on a device's screen as wide as
+// the bar (the item's dialogs are laid out from its width) and as high as the Today window.
+DEVICE_API void SetBarHeight(HWND window, int height);
+// A window of the toolkit's own (a chooser of another device library), not yet shown, placed
+// centred over its owner's window and whole on the screen.
+DEVICE_API void PlaceOverOwner(QWidget* window, QWidget* owner);
+// Opens a menu at `at` (over's coordinates) as a popup of over's window.
+DEVICE_API void PopUpMenu(QMenu* menu, QWidget* over, QPoint at);
 
 // The user-interface thread's event loop: posted messages, timers, paints and download
 // callbacks are all delivered from here. Delivers events for the given time, then returns.
@@ -55,14 +72,6 @@ DEVICE_API void PumpMessages(DWORD milliseconds);
 // Delivers events until done() answers true (checked after each batch) or the time runs
 // out; answers whether done() became true.
 DEVICE_API bool PumpMessagesUntil(const std::function<bool()>& done, DWORD timeoutMilliseconds);
-
-// Taps for tests and scripted hosts: mouse events delivered to a window's widget exactly as a
-// pointer would deliver them, so they reach the procedure through the same translation
-// (WM_LBUTTONDOWN, WM_LBUTTONUP and, for CS_DBLCLKS classes, WM_LBUTTONDBLCLK).
-// A tap at x, y in the window's client coordinates: button down, button up.
-DEVICE_API BOOL InjectTap(HWND window, int x, int y);
-// A double tap: down, up, double click, up.
-DEVICE_API BOOL InjectDoubleTap(HWND window, int x, int y);
 
 // The device's screen: the window whose client area stands for it on the host's desktop (the
 // Today window), or null for the host's primary screen. The device API's screen coordinates
@@ -77,58 +86,14 @@ DEVICE_API void SetDeviceScreenArea(int x, int y, int width, int height);
 // The widget behind each window, for the other device libraries' controls and for hosts that
 // need Qt's view of a window (screenshots, frameless strips). Null for an invalid handle.
 DEVICE_API QWidget* WindowWidget(HWND window);
-// The window a widget stands for, or null.
-DEVICE_API HWND WindowFromWidget(const QWidget* widget);
-
-// Makes a module definition linked into the program (a test, a tool holding the plug-in's
-// code) usable as a module: the handle works with the resource functions and
-// GetProcAddressW. The entry is not run, FreeLibrary leaves it registered, and the same
-// definition always gives the same handle.
-DEVICE_API HINSTANCE RegisterStaticModule(const DeviceModuleDefinition* definition);
-// The definition behind a module handle, or null when the handle is not a known module.
-DEVICE_API const DeviceModuleDefinition* GetModuleDefinition(HMODULE module);
-
-// Closes the registry's database, its log copied into registry.db, until the next registry
-// call opens it again. Done by itself when a library is unloaded and when the process ends.
-DEVICE_API void CloseRegistry();
 
 // Runs writes (a function making Reg* calls) as one transaction: every change it made is
 // kept when it returns true and the commit succeeds, none otherwise. Answers ERROR_SUCCESS
 // when the changes were committed.
 DEVICE_API LONG RunRegistryTransaction(const std::function<bool()>& writes);
 
-// Called with the host path of the program and the parameter text in place of starting it;
-// its answer is the launch's result. Null starts programs again.
-using LaunchHook = bool (*)(const std::string& hostPath, const std::u16string& parameters);
-DEVICE_API void SetLaunchHook(LaunchHook hook);
-
-// Fixed readings in place of the host machine's; a null pointer returns to the real reading.
-DEVICE_API void OverrideLocalTime(const SYSTEMTIME* time);
-// succeeded FALSE makes GetSystemPowerStatusEx fail (status may then be null).
-DEVICE_API void OverridePowerStatus(const SYSTEM_POWER_STATUS_EX* status, BOOL succeeded = TRUE);
-DEVICE_API void OverrideMemoryStatus(const MEMORYSTATUS* status);
-// Where the power-supply and meminfo readers look (tests point them at a fixture tree).
-DEVICE_API void SetPowerSupplyDirectory(const char* path);
-DEVICE_API void SetMemInfoPath(const char* path);
-
 // For hosts that report what their items show (a status line, a script): called with each
 // single line of text the first time it is drawn after being laid out anew, so a line
 // scrolled over many frames is reported once. Null stops the reports.
 using TextShownHook = void (*)(LPCWSTR text, int count);
 DEVICE_API void SetTextShownHook(TextShownHook hook);
-
-// Device windows answer the toolkit's accessibility interface: the window's text as the name,
-// the one line it draws as the text; a window whose line moves is a marquee named
-// "<window text> ticker", animated while the line moves. For tests: called with every
-// accessibility event a window sends (a new line, moving or still again), also when no
-// assistive technology listens and the toolkit drops them. Null stops the calls.
-using AccessibleEventHook = void (*)(QAccessibleEvent* event);
-DEVICE_API void SetAccessibleEventHook(AccessibleEventHook hook);
-
-// While a capture is set, every text written to the debugger output is also appended to it.
-DEVICE_API void SetDebugOutputCapture(std::u16string* capture);
-
-// One character of the default code page: the wide character of a byte, and the byte of a
-// wide character (false when the code page has none for it).
-DEVICE_API WCHAR DecodeAnsiByte(char byte);
-DEVICE_API bool EncodeAnsiChar(WCHAR c, char* byte);
