@@ -31,13 +31,6 @@ bool IsFirstSeen(const FeedItem& item, QSet<QString>& seen) {
   return true;
 }
 
-// The start of an HTML text, cut before a tag so that no tag is cut in two.
-QString CutHtml(const QString& html, qsizetype limit) {
-  if (html.size() <= limit) return html;
-  const qsizetype tag = html.lastIndexOf(u'<', limit);
-  return html.left(tag > 0 ? tag : limit);
-}
-
 // A positive number that stays with the item from refresh to refresh and from run to run,
 // different from the others of its list.
 int MakeId(const FeedItem& item, const std::vector<NewsItem>& taken) {
@@ -69,6 +62,6 @@ std::vector<NewsItem> MergeFeeds(const std::vector<const std::vector<FeedItem>*>
   // Only the stories of the headlines kept are converted, the costly part of reading a feed,
   // and of a long story only as much as a story page can show.
   for (std::size_t i = 0; i < headlines.size(); ++i)
-    headlines[i].story = MakePageText(ConvertHtmlToText(CutHtml(sources[i]->content, STORY_HTML_LIMIT)));
+    headlines[i].story = MakePageText(ConvertHtmlToText(sources[i]->content));
   return headlines;
 }

@@ -9,8 +9,5 @@
 #include "feed_reader.h"
 
 constexpr std::size_t TITLE_LIMIT = 200;  // bytes of page text; a longer title is shortened
-// Characters of a story's HTML that are made into text; a story page holds less text than a
-// quarter of it.
-constexpr qsizetype STORY_HTML_LIMIT = 16 * 1024;
 
 std::vector<NewsItem> MergeFeeds(const std::vector<const std::vector<FeedItem>*>& feeds);

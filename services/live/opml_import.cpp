@@ -11,6 +11,7 @@
 namespace {
 
 constexpr qint64 OPML_SIZE_LIMIT = 4 * 1024 * 1024;
+constexpr std::size_t OUTLINE_NESTING_LIMIT = 256;  // outlines open at once; deeper is refused
 
 // The category a folder or category name stands for, if any.
 std::optional<FeedCategory> MatchCategory(const QString& name) {
@@ -36,12 +37,24 @@ std::optional<FeedCategory> MatchOwnCategories(const QString& categories) {
   return std::nullopt;
 }
 
-void ReadOutlines(QXmlStreamReader& xml, std::vector<std::optional<FeedCategory>>& folders,
-                  std::vector<OpmlFeed>& feeds) {
-  while (xml.readNextStartElement()) {
+// The outlines of the body, read without recursion: `folders` holds what each open outline's
+// name stands for, innermost last.
+void ReadOutlines(QXmlStreamReader& xml, std::vector<OpmlFeed>& feeds) {
+  std::vector<std::optional<FeedCategory>> folders;
+  for (;;) {
+    if (!xml.readNextStartElement()) {
+      // The end of the innermost open outline, or of the body.
+      if (folders.empty() || xml.hasError()) return;
+      folders.pop_back();
+      continue;
+    }
     if (xml.name() != u"outline") {
       xml.skipCurrentElement();
       continue;
+    }
+    if (folders.size() >= OUTLINE_NESTING_LIMIT) {
+      xml.raiseError(QStringLiteral("outlines nested deeper than %1").arg(OUTLINE_NESTING_LIMIT));
+      return;
     }
     const QXmlStreamAttributes attributes = xml.attributes();
     const QString address = attributes.value(QLatin1String("xmlUrl")).toString().trimmed();
@@ -56,8 +69,6 @@ void ReadOutlines(QXmlStreamReader& xml, std::vector<std::optional<FeedCategory>
                              ? attributes.value(QLatin1String("text")).toString()
                              : attributes.value(QLatin1String("title")).toString();
     folders.push_back(MatchCategory(name));
-    ReadOutlines(xml, folders, feeds);
-    folders.pop_back();
   }
 }
 
@@ -70,10 +81,9 @@ bool ReadOpml(const QByteArray& body, std::vector<OpmlFeed>& feeds, QString& err
     error = QStringLiteral("not an OPML document");
     return false;
   }
-  std::vector<std::optional<FeedCategory>> folders;
   while (xml.readNextStartElement()) {
     if (xml.name() == u"body")
-      ReadOutlines(xml, folders, feeds);
+      ReadOutlines(xml, feeds);
     else
       xml.skipCurrentElement();
   }

@@ -56,4 +56,27 @@ TEST(OpmlImport, RefusesWhatIsNotOpml) {
   }
 }
 
+// Folders within folders are read without recursion: a feed deep inside takes the category
+// of the innermost folder that names one; outlines nested deeper than any list has are
+// refused, however deep they go.
+TEST(OpmlImport, ReadsNestedFoldersAndRefusesOutlinesNestedTooDeep) {
+  const auto opml = [](int depth) {
+    return "<opml><body><outline text=\"Sports\">" + QByteArray("<outline text=\"More\">").repeated(depth - 2) +
+           "<outline text=\"Club\" xmlUrl=\"https://club.example/rss\"/>" +
+           QByteArray("</outline>").repeated(depth - 1) +
+           "<outline xmlUrl=\"https://after.example/rss\"/></body></opml>";
+  };
+  std::vector<OpmlFeed> feeds;
+  QString error;
+  ASSERT_TRUE(ReadOpml(opml(256), feeds, error)) << error.toStdString();
+  ASSERT_EQ(feeds.size(), 2u);
+  EXPECT_EQ(feeds[0].category, FeedCategory::Sports);
+  EXPECT_EQ(feeds[0].address, "https://club.example/rss");
+  EXPECT_EQ(feeds[1].category, FeedCategory::World);
+  for (int depth : {257, 50000}) {
+    EXPECT_FALSE(ReadOpml(opml(depth), feeds, error)) << depth;
+    EXPECT_TRUE(error.contains("nested deeper than 256")) << error.toStdString();
+  }
+}
+
 }  // namespace
