@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "live_config.h"
@@ -44,6 +45,37 @@ TEST(OpmlImport, AddsNewFeedsToTheirCategoriesKeepingTheFile) {
 
   ASSERT_TRUE(ImportOpml(opml, config, report, error));
   EXPECT_EQ(report, "no new feeds");
+}
+
+// An address the configuration would not read back as written (a blank, braces, a quote, a
+// backslash) refuses the whole import, naming its outline: the configuration stays as it was,
+// or, where there was none, none is written.
+TEST(OpmlImport, WritesAllOrNothingAndNamesTheOutlineRefused) {
+  for (const char* address : {"https://a.example/x y", "https://a.example/{feed}", "https://a.example/&quot;q&quot;",
+                              "https://a.example/back\\slash"}) {
+    SCOPED_TRACE(address);
+    QTemporaryDir folder;
+    const QString opml = folder.filePath("subscriptions.opml");
+    QFile file(opml);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray("<opml version=\"2.0\"><body>\n<outline text=\"Fine\" xmlUrl=\"https://fine.example/rss\"/>\n"
+                          "<outline text=\"Odd one\" xmlUrl=\"") +
+               address + "\"/>\n</body></opml>");
+    file.close();
+    const QString missing = folder.filePath("none/services.conf");
+    const QString existing = folder.filePath("services.conf");
+    QString error, report;
+    ASSERT_TRUE(WriteDefaultConfig(existing, error));
+    const QByteArray before = ReadText(existing);
+    for (const QString& config : {existing, missing}) {
+      EXPECT_FALSE(ImportOpml(opml, config, report, error));
+      EXPECT_TRUE(error.startsWith(opml + ":3: outline \"Odd one\" is refused: feed address is not http or https: "))
+          << error.toStdString();
+      EXPECT_TRUE(error.endsWith("; the configuration is left as it was")) << error.toStdString();
+    }
+    EXPECT_EQ(ReadText(existing), before);
+    EXPECT_FALSE(QFileInfo::exists(folder.filePath("none")));
+  }
 }
 
 TEST(OpmlImport, RefusesWhatIsNotOpml) {
