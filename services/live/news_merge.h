@@ -11,3 +11,7 @@
 constexpr std::size_t TITLE_LIMIT = 200;  // bytes of page text; a longer title is shortened
 
 std::vector<NewsItem> MergeFeeds(const std::vector<const std::vector<FeedItem>*>& feeds);
+
+// Puts a feed's items in the order the merge takes them (newest first, the feed's own order
+// among equals), in which it reads them without sorting them again.
+void PutNewestFirst(std::vector<FeedItem>& items);
