@@ -81,6 +81,9 @@ TEST_F(LiveServicesTest, FailedSlowAndGarbledUpstreamsAreRecordedAndGiveNothing)
   upstream.Set("/feeds/ftp.xml", ftp);
   upstream.Set("/feeds/loop.xml", loop);
   upstream.Set("/feeds/truncated.xml", UpstreamStandIn::Reply(200, ReadFixture("truncated.xml").toStdString()));
+  std::string deep = "<rss><channel><item><title>";
+  for (int i = 0; i < 60000; ++i) deep += "<b>";
+  upstream.Set("/feeds/deep.xml", UpstreamStandIn::Reply(200, deep));
   const struct {
     const char* path;
     const char* error;
@@ -92,6 +95,7 @@ TEST_F(LiveServicesTest, FailedSlowAndGarbledUpstreamsAreRecordedAndGiveNothing)
       {"/feeds/ftp.xml", "protocol"},
       {"/feeds/loop.xml", "redirects"},
       {"/feeds/truncated.xml", "not well-formed"},
+      {"/feeds/deep.xml", "elements nested deeper than 256"},
   };
   config.feeds = {};
   for (const auto& fault : faults) config.feeds[0] << Feed(fault.path);
