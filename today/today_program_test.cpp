@@ -25,6 +25,7 @@
 
 #include "coredll/host.h"
 #include "coredll/registry.h"
+#include "coredll/test_hooks.h"
 #include "demo_content.h"
 #include "page_server.h"
 #include "testing/registry_file.h"

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "coredll/host.h"
+#include "coredll/test_hooks.h"
 
 namespace {
 std::u16string* debugCapture = nullptr;

@@ -1,4 +1,5 @@
 #include "coredll/icons.h"
+#include "coredll/test_hooks.h"
 
 #include <gtest/gtest.h>
 

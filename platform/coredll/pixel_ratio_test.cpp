@@ -13,6 +13,7 @@
 #include "coredll/host.h"
 #include "coredll/icons.h"
 #include "coredll/module.h"
+#include "coredll/test_hooks.h"
 #include "coredll/windows.h"
 #include "testing/memory_surface.h"
 

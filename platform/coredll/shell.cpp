@@ -13,6 +13,7 @@
 #include <unordered_set>
 
 #include "coredll/host.h"
+#include "coredll/test_hooks.h"
 
 namespace {
 

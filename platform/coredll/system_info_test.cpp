@@ -1,4 +1,5 @@
 #include "coredll/system_info.h"
+#include "coredll/test_hooks.h"
 
 #include <gtest/gtest.h>
 

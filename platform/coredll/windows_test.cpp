@@ -1,4 +1,5 @@
 #include "coredll/windows.h"
+#include "coredll/test_hooks.h"
 
 #include <gtest/gtest.h>
 

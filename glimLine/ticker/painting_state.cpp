@@ -1,4 +1,4 @@
-#include "ticker/ticker_painting.h"
+#include "ticker/painting_state.h"
 
 #include "coredll/windows.h"
 #include "host/host_variables.h"

@@ -12,8 +12,11 @@
 #include "host/host_variables.h"
 #include "host/load_item_icons.h"
 #include "testing/icon_pixels.h"
+#include "ticker/background_capture.h"
 #include "ticker/compose_line.h"
-#include "ticker/ticker_painting.h"
+#include "ticker/paint_ticker.h"
+#include "ticker/painting_state.h"
+#include "ticker/ticker_font.h"
 
 namespace {
 

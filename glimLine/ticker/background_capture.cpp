@@ -1,9 +1,10 @@
-// The paint message of the item window: the hide, repaint, show and capture cycle that
-// keeps the copy of the Today background right, and otherwise one ticker frame.
+#include "ticker/background_capture.h"
+
 #include "coredll/gdi.h"
 #include "coredll/windows.h"
 #include "host/host_variables.h"
-#include "ticker/ticker_painting.h"
+#include "ticker/paint_ticker.h"
+#include "ticker/painting_state.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
-// What the URL stream library offers its hosts and tests beyond the device API. A device
-// program (the plug-in) never includes this header.
+// What the URL stream library offers its tests beyond the device API. The library that
+// `cmake --install` installs does not export it.
 #pragma once
 
 #include "coredll/types.h"

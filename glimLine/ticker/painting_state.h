@@ -1,6 +1,6 @@
-// The strip's painting: each paint of the item window is one animation frame. The line
-// scrolls in from the right over a copy of the Today background, a double tap is turned
-// into the character under it, and the background is captured again whenever the item moves.
+// The painting's variables and constants: the line being scrolled and how far it has moved,
+// the double tap waiting to be resolved, the ticker font, and the copies of the Today
+// background that every frame is drawn on.
 #pragma once
 
 #include <cstdint>
@@ -8,10 +8,6 @@
 #include "coredll/text_drawing.h"
 #include "coredll/types.h"
 #include "ticker/ticker_state.h"
-
-// Posted to the item window when a double tap has been resolved; the first parameter is
-// the TapTarget of the tapped character.
-constexpr UINT TapActionMessage = 1054;
 
 constexpr int ICON_AREA_WIDTH = 30;          // the text slides under the icon area at the left
 constexpr int SPINNER_X = 1, SPINNER_Y = 1;  // where the 16 x 16 icon is drawn
@@ -64,18 +60,5 @@ extern std::uint32_t tickerStarted;     // 1 once the first frame has set the st
 
 // The current width of the item window (hwndItem), read from its window rectangle.
 std::int32_t ItemWidth();
-// Called for every paint message of the item window, between BeginPaint and EndPaint.
-void OnItemPaint(HWND item, HWND today, HDC surface);
-// Whether the item has moved vertically or changed its width since the last check.
-bool TrackItemPosition(HWND item, HWND today);
-// Copies the Today window's pixels under the item into backgroundCopy and iconAreaCopy.
-void CaptureBackground(HWND item, HWND today);
-// Draws one frame of the strip onto the item window's surface.
-void PaintTicker(HWND item, HDC surface);
 // The icon of the current animation picture; advances spinnerCounter.
 HICON SpinnerFrame();
-// Makes the next position check report a move, wherever the item stands (also at y 0), so
-// that the strip captures the Today background again.
-void ForgetItemPosition();
-// Remakes tickerFont for the current Font Size.
-void CreateTickerFont(HWND item);
