@@ -24,8 +24,8 @@
 namespace {
 
 const char* const USAGE =
-    "Usage: glimline-services [--port N] [--seed N] [--story-end-sentence TEXT]\n"
-    "                         [--fault KIND[=VALUE][@PATH]]... [--control] [--log] [--live [--config FILE]]\n"
+    "Usage: glimline-services [--port N] [--seed N] [--story-end-sentence TEXT] [--control]\n"
+    "                         [--fault KIND[=VALUE][@PATH]]... [--log] [--live [--config FILE]]\n"
     "       glimline-services --import-opml FILE [--config FILE]\n"
     "       glimline-services --help | --version\n"
     "The page services the glimLine ticker reads: stock quotes, weather and two news services,\n"
@@ -34,8 +34,8 @@ const char* const USAGE =
     "first line of standard output. Fault kinds: delay=MS, trickle=BYTES_PER_SECOND,\n"
     "cut=BYTES, status=CODE, oversize-before[=BYTES], oversize-after[=BYTES], hang[=BYTES],\n"
     "close. PATH is a prefix of the request's path and query (default \"/\").\n"
-    "--control (for tests) lets faults change while running: POST /_control/fault?path=P&kind=K&value=V,\n"
-    "/_control/reset, /_control/faults. GET /_status tells the state of the content's sources.\n"
+    "--control (for tests) lets faults change while it runs: POST /_control/fault?path=P&kind=K\n"
+    "&value=V, /_control/reset, /_control/faults. GET /_status tells the state of the sources.\n"
     "--live serves content from the feeds and sources of the configuration file (default\n"
     "$XDG_CONFIG_HOME/glimline/services.conf, written with defaults when missing); --log then\n"
     "also logs every upstream fetch. --import-opml adds the feeds of an OPML file to it.\n";
