@@ -1,11 +1,11 @@
 #include "coredll/codepage.h"
-#include "coredll/test_hooks.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "coredll/host.h"
+#include "coredll/test_hooks.h"
 
 namespace {
 

@@ -1,5 +1,4 @@
 #include "coredll/icons.h"
-#include "coredll/test_hooks.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +8,7 @@
 #include "coredll/gdi.h"
 #include "coredll/host.h"
 #include "coredll/module.h"
+#include "coredll/test_hooks.h"
 #include "testing/memory_surface.h"
 
 namespace {

@@ -1,4 +1,3 @@
-#include "coredll/host.h"
 #include "coredll/test_hooks.h"
 
 #include <QCoreApplication>

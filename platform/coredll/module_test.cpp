@@ -1,5 +1,4 @@
 #include "coredll/module.h"
-#include "coredll/test_hooks.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +6,7 @@
 #include <string>
 
 #include "coredll/host.h"
+#include "coredll/test_hooks.h"
 
 namespace {
 

@@ -1,5 +1,4 @@
 #include "coredll/resources.h"
-#include "coredll/test_hooks.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +6,7 @@
 
 #include "coredll/host.h"
 #include "coredll/module.h"
+#include "coredll/test_hooks.h"
 
 namespace {
 

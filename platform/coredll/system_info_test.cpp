@@ -1,5 +1,4 @@
 #include "coredll/system_info.h"
-#include "coredll/test_hooks.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +15,7 @@
 #include <vector>
 
 #include "coredll/host.h"
+#include "coredll/test_hooks.h"
 
 namespace {
 

@@ -1,5 +1,4 @@
 #include "coredll/windows.h"
-#include "coredll/test_hooks.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +11,7 @@
 
 #include "coredll/gdi.h"
 #include "coredll/host.h"
+#include "coredll/test_hooks.h"
 #include "coredll/timers.h"
 
 namespace {
