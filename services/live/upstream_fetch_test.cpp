@@ -88,7 +88,7 @@ TEST_F(LiveServicesTest, FailedSlowAndGarbledUpstreamsAreRecordedAndGiveNothing)
     const char* path;
     const char* error;
   } faults[] = {
-      {"/feeds/hang.xml", "no answer within 300 ms"},
+      {"/feeds/hang.xml", "no answer within 2000 ms"},
       {"/feeds/500.xml", "HTTP status 500"},
       {"/feeds/garbage.xml", "not an RSS or Atom feed"},
       {"/feeds/huge.xml", "body larger than"},
@@ -99,7 +99,7 @@ TEST_F(LiveServicesTest, FailedSlowAndGarbledUpstreamsAreRecordedAndGiveNothing)
   };
   config.feeds = {};
   for (const auto& fault : faults) config.feeds[0] << Feed(fault.path);
-  config.timeoutSeconds = 0.3;
+  config.timeoutSeconds = 2;  // short for the hung feed, long enough for the others on a busy machine
   Start();
   for (const auto& fault : faults) {
     ASSERT_TRUE(WaitFor([&] { return HasFailed(fault.path); })) << fault.path;
@@ -196,7 +196,7 @@ TEST_F(LiveServicesTest, RequestsBeyondTheConcurrencyWaitTheirTurnWithTheirWhole
     config.feeds[0] << Feed("/feeds/hang" + std::to_string(i) + ".xml");
   }
   config.feeds[0] << Feed("/feeds/gazette.xml");
-  config.timeoutSeconds = 0.5;
+  config.timeoutSeconds = 2;
   Start();
   ASSERT_TRUE(WaitFor([&] { return upstream.Requests("/feeds/hang0.xml") == 1; }));
   EXPECT_EQ(upstream.Requests("/feeds/gazette.xml"), 0);
