@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -158,6 +159,34 @@ TEST_F(DialogsTest, ControlsSitAtTheirDialogUnitsMeasuredWithTheTemplateFont) {
   EXPECT_EQ(units.bottom, check.bottom - check.top);
   EXPECT_EQ(GetWindowTextLengthW(dialog), 4);
   EXPECT_EQ(TextOf(dialog, LABEL), u"Label");
+}
+
+// Whether the device pixels of the band along an edge (the last two columns or rows of the
+// image, over its middle half) hold a line darker than the editor's white.
+bool EdgeHasLine(const QImage& image, bool right) {
+  const int length = right ? image.height() : image.width();
+  for (int along = length / 4; along < length * 3 / 4; ++along) {
+    bool dark = false;
+    for (int depth = 1; depth <= 2; ++depth) {
+      const QPoint at = right ? QPoint(image.width() - depth, along) : QPoint(along, image.height() - depth);
+      dark = dark || qGray(image.pixel(at)) < 200;
+    }
+    if (!dark) return false;
+  }
+  return true;
+}
+
+// The multi-line edit is 104 x 42 dialog units, an even number of pixels each way: on a screen
+// of one and a half device pixels per logical one its frame's far lines end half way into a
+// device pixel (run again there, see the CMakeLists).
+TEST_F(DialogsTest, FramedMultilineEditShowsItsWholeFrame) {
+  Open();
+  QWidget* edit = WindowWidget(GetDlgItem(dialog, MULTI));
+  ASSERT_NE(edit, nullptr);
+  PumpMessages(50);
+  const QImage shown = edit->grab().toImage();
+  EXPECT_TRUE(EdgeHasLine(shown, true)) << "right edge";
+  EXPECT_TRUE(EdgeHasLine(shown, false)) << "bottom edge";
 }
 
 TEST_F(DialogsTest, InitDialogComesBeforeShowingWithTheParam) {
