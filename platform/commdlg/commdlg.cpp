@@ -29,6 +29,7 @@ BOOL ChooseColor(CHOOSECOLORW* chooser) {
                       owner ? owner->window() : nullptr);
   dialog.setObjectName(QStringLiteral("ColorChooser"));
   dialog.setOption(QColorDialog::DontUseNativeDialog);
+  const ModalLoopMark mark([&dialog] { dialog.reject(); });
   if (dialog.exec() != QDialog::Accepted) return FALSE;
   chooser->rgbResult = ToColorRef(dialog.selectedColor());
   if (chooser->lpCustColors)

@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include <string>
@@ -390,12 +391,30 @@ TEST_F(DialogsTest, DialogEndedWhileStartingAnswersAtOnceAndMissingTemplateFails
   EXPECT_EQ(DialogBoxParamW(nullptr, MAKEINTRESOURCEW(999), nullptr, EndAtInit, 0), -1);
 }
 
-TEST_F(DialogsTest, ClosingTheWindowCommandsCancel) {
+TEST_F(DialogsTest, ClosingTheWindowOrPressingEscapeCommandsCancel) {
   Open();
   SendMessageW(dialog, WM_CLOSE, 0, 0);
   ASSERT_EQ(SeenMessages({WM_COMMAND}).size(), 1u);
   EXPECT_EQ(LOWORD(seen.back().wParam), IDCANCEL);
   EXPECT_TRUE(IsWindow(dialog));
+
+  QWidget* widget = WindowWidget(dialog);
+  widget->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(widget));
+  QTest::keyClick(widget, Qt::Key_Escape);
+  ASSERT_EQ(SeenMessages({WM_COMMAND}).size(), 2u);
+  EXPECT_EQ(LOWORD(seen.back().wParam), IDCANCEL);
+}
+
+// A procedure that takes neither the close box nor IDCANCEL: a stop ends its dialog all the
+// same, with IDCANCEL, after offering it the close box.
+TEST_F(DialogsTest, CancellingModalLoopsEndsADialogAsCancelEvenIfItIgnoresTheCloseBox) {
+  QTimer::singleShot(50, [] { CancelModalLoops(); });
+  EXPECT_EQ(DialogBoxIndirectParamW(nullptr, TEMPLATE.Template(), nullptr, ModalDialog, 0), IDCANCEL);
+  std::vector<UINT> order = SeenMessages({WM_CLOSE, WM_COMMAND, WM_DESTROY});
+  EXPECT_EQ(order, (std::vector<UINT>{WM_CLOSE, WM_COMMAND, WM_DESTROY}));
+  EXPECT_FALSE(IsWindow(modalDialog));
+  CancelModalLoops();  // with none running: nothing to do
 }
 
 }  // namespace
