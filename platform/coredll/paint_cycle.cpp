@@ -17,6 +17,7 @@
 #include "coredll/host.h"
 #include "pixel_ratio.h"
 #include "window_record.h"
+#include "window_seen.h"
 #include "x11_present.h"
 
 namespace {
@@ -32,7 +33,8 @@ void PaintQueuedWindows() {
   for (HWND window : queued) {
     if (!FindWindowRecord(window) || !window->paintQueued) continue;
     window->paintQueued = false;
-    if (window->widget->isVisible() && !window->invalid.isEmpty()) DispatchPaint(window);
+    // A window that cannot be seen keeps what is invalid until it can (window_seen.h).
+    if (window->widget->isVisible() && !window->invalid.isEmpty() && IsWindowSeen(window)) DispatchPaint(window);
   }
 }
 

@@ -14,10 +14,13 @@
 #include "coredll/windows.h"
 
 class DeviceWindowWidget;
+class QWindow;
 
 struct WindowTimer {
   int qtTimerId;
   TIMERPROC procedure;
+  UINT period;         // as asked for
+  UINT runningPeriod;  // as it runs: stretched while the window cannot be seen (window_seen.h)
 };
 
 struct HWND__ {
@@ -93,6 +96,11 @@ void DispatchPaint(HWND window);
 bool CopyToScreenImage(const QImage& backing, QPaintDevice* device, QPoint origin, const QRegion& region);
 // Posted messages not yet delivered (paint_cycle.cpp).
 int& PostedMessagesPending();
+// The live windows whose top-level window's surface is the given one (windows.cpp).
+std::vector<HWND> WindowsOnSurface(const QWindow* surface);
+// Runs each timer of the window at its own period, or stretched while the window cannot be
+// seen (timers.cpp).
+void PaceTimers(HWND window);
 // Stops every timer of the window (timers.cpp).
 void KillAllTimers(HWND window);
 // Delivers the timer with Qt's id to the window (timers.cpp).
