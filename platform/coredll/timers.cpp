@@ -8,16 +8,19 @@
 
 namespace {
 
-// The period a timer runs at: its own, or stretched while its window cannot be seen, as a
-// device's timers slow while its screen is off.
-UINT RunningPeriod(HWND window, UINT period) {
-  return IsWindowSeen(window) ? period : std::max<UINT>(period, UNSEEN_TIMER_PERIOD);
-}
+// Whether the window's timer follows whether the window can be seen: a short one does; a
+// long one (a clock's minute, a refresh of minutes or hours) keeps its schedule untouched.
+bool FollowsSight(UINT period) { return period < SIGHT_FOLLOWING_PERIOD; }
 
 // Precise timers keep an absolute schedule: each expiry is due one period after the previous
-// due time, not after the previous delivery.
+// due time, not after the previous delivery. While the window cannot be seen, as a device's
+// timers slow while its screen is off, a short timer waits at least a second and is due on
+// whole seconds, so that such timers wake the program together.
 int StartQtTimer(HWND window, UINT period) {
-  return window->widget->startTimer(std::chrono::milliseconds(period), Qt::PreciseTimer);
+  if (IsWindowSeen(window) || !FollowsSight(period))
+    return window->widget->startTimer(std::chrono::milliseconds(period), Qt::PreciseTimer);
+  return window->widget->startTimer(std::chrono::milliseconds(std::max<UINT>(period, UNSEEN_TIMER_PERIOD)),
+                                    Qt::VeryCoarseTimer);
 }
 
 }  // namespace
@@ -26,20 +29,17 @@ UINT_PTR SetTimer(HWND window, UINT_PTR id, UINT milliseconds, TIMERPROC procedu
   if (!FindWindowRecord(window)) return 0;
   KillTimer(window, id);
   const UINT period = milliseconds ? milliseconds : 1;
-  const UINT running = RunningPeriod(window, period);
-  int qtTimerId = StartQtTimer(window, running);
+  int qtTimerId = StartQtTimer(window, period);
   if (!qtTimerId) return 0;
-  window->timers[id] = WindowTimer{qtTimerId, procedure, period, running};
+  window->timers[id] = WindowTimer{qtTimerId, procedure, period};
   return id ? id : 1;
 }
 
 void PaceTimers(HWND window) {
   for (auto& [id, timer] : window->timers) {
-    const UINT running = RunningPeriod(window, timer.period);
-    if (running == timer.runningPeriod) continue;
+    if (!FollowsSight(timer.period)) continue;
     window->widget->killTimer(timer.qtTimerId);
-    timer.qtTimerId = StartQtTimer(window, running);
-    timer.runningPeriod = running;
+    timer.qtTimerId = StartQtTimer(window, timer.period);
   }
 }
 

@@ -19,8 +19,7 @@ class QWindow;
 struct WindowTimer {
   int qtTimerId;
   TIMERPROC procedure;
-  UINT period;         // as asked for
-  UINT runningPeriod;  // as it runs: stretched while the window cannot be seen (window_seen.h)
+  UINT period;  // as asked for; short ones run stretched while the window cannot be seen (window_seen.h)
 };
 
 struct HWND__ {
@@ -98,8 +97,8 @@ bool CopyToScreenImage(const QImage& backing, QPaintDevice* device, QPoint origi
 int& PostedMessagesPending();
 // The live windows whose top-level window's surface is the given one (windows.cpp).
 std::vector<HWND> WindowsOnSurface(const QWindow* surface);
-// Runs each timer of the window at its own period, or stretched while the window cannot be
-// seen (timers.cpp).
+// Starts each short timer of the window anew, at its own period or, while the window cannot be
+// seen, stretched (timers.cpp).
 void PaceTimers(HWND window);
 // Stops every timer of the window (timers.cpp).
 void KillAllTimers(HWND window);
