@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "coredll/gdi.h"
@@ -42,6 +43,12 @@ class SeenStrip {
       periods.push_back(static_cast<int>(timer.interval));
     std::sort(periods.begin(), periods.end());
     return periods;
+  }
+  // The toolkit's timer that runs at the period given, if one does.
+  std::optional<QAbstractEventDispatcher::TimerInfo> TimerAt(int period) const {
+    for (const auto& timer : QAbstractEventDispatcher::instance()->registeredTimers(WindowWidget(item)))
+      if (timer.interval == period) return timer;
+    return std::nullopt;
   }
   // Whether the strip's frame timer runs at the period given, once the event loop has taken
   // in what changed.
