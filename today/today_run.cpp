@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "coredll/host.h"
+#include "urlmon/host.h"
 
 namespace {
 
@@ -34,6 +35,7 @@ void EndRun(QEventLoop& running) {
 
 void RequestTodayStop() {
   stopRequested = 1;
+  AbortBlockingFetch();  // a story being fetched for the viewer holds the thread until then
   const char stop = 1;
   if (stopPipe[1] >= 0 && write(stopPipe[1], &stop, 1) < 0) return;  // the loop stops at the first byte anyway
 }

@@ -18,3 +18,7 @@ struct DownloadTimeouts {
 // Tests of hung servers shorten the limits; DownloadTimeouts{} restores the usual ones.
 // Downloads already started keep the limits they started with.
 DEVICE_API void SetDownloadTimeouts(const DownloadTimeouts& timeouts);
+
+// For a host that stops: the blocking fetch now waiting, if any, ends at once with E_ABORT, so
+// that the thread it holds goes on. Safe to call from a signal handler.
+DEVICE_API void AbortBlockingFetch();
