@@ -9,10 +9,10 @@
 #include <thread>
 
 #include "content_cache.h"
-#include "generated_feed.h"
 #include "live_content.h"
 #include "news_merge.h"
 #include "service_routes.h"
+#include "testing/generated_feed.h"
 
 namespace {
 

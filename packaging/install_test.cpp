@@ -27,6 +27,14 @@ QStringList LoadedLibraries(qint64 pid) {
   return libraries;
 }
 
+// The names a library exports, demangled, one per line (from its dynamic symbol table).
+QString DynamicSymbols(const QString& library) {
+  QProcess nm;
+  nm.start("nm", {"--dynamic", "--defined-only", "--demangle", library});
+  if (!nm.waitForFinished(30000) || nm.exitCode() != 0) return {};
+  return QString::fromUtf8(nm.readAllStandardOutput());
+}
+
 TEST(Installation, InstalledTodayScreenRunsFromThePrefixAgainstTheInstalledServices) {
   QTemporaryDir prefix, deviceRoot;
   QProcess install;
@@ -40,6 +48,19 @@ TEST(Installation, InstalledTodayScreenRunsFromThePrefixAgainstTheInstalledServi
         "share/glimline/autostart/glimline-strip.desktop", "share/icons/hicolor/48x48/apps/glimline.png",
         "share/man/man1/glimline-today.1", "share/man/man1/glimline-services.1", "share/man/man1/glimline-reg.1"})
     EXPECT_TRUE(installed.exists(file)) << file;
+  // The installed device libraries export their device API and host hooks, and none of the
+  // hooks only the tests use.
+  const QString libraries = installed.filePath("lib/glimline/");
+  const QString coredllSymbols = DynamicSymbols(libraries + "libcoredll.so");
+  EXPECT_TRUE(coredllSymbols.contains("RegOpenKeyExW")) << coredllSymbols.left(200).toStdString();
+  EXPECT_TRUE(coredllSymbols.contains("SetDeviceRoot"));
+  for (const char* hook : {"InjectTap", "OverrideLocalTime", "SetMemInfoPath", "SetAccessibleEventHook",
+                           "SetDebugOutputCapture", "SetLaunchHook", "RegisterStaticModule"})
+    EXPECT_FALSE(coredllSymbols.contains(hook)) << hook;
+  EXPECT_FALSE(DynamicSymbols(libraries + "liburlmon.so").contains("SetDownloadTimeouts"));
+  EXPECT_FALSE(DynamicSymbols(libraries + "libole32.so").contains("CoIsInitialized"));
+  EXPECT_TRUE(DynamicSymbols(libraries + "libole32.so").contains("CoRegisterUninitializeHandler"));
+
   QFile unit(installed.filePath("lib/systemd/user/glimline-services.service"));
   ASSERT_TRUE(unit.open(QIODevice::ReadOnly));
   EXPECT_TRUE(

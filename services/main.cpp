@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "content_cache.h"
+#include "demo_content.h"
 #include "live_config.h"
 #include "live_content.h"
 #include "opml_import.h"
@@ -57,6 +58,7 @@ const char* const USAGE =
 
 struct ProgramOptions {
   ServiceOptions service;
+  std::uint64_t seed = 1;  // of the demonstration content
   std::vector<Fault> faults;
   int port = DEFAULT_SERVICE_PORT;
   bool live = false;
@@ -87,7 +89,7 @@ std::string ReadOptions(int argc, char** argv, ProgramOptions& options) {
       options.port = static_cast<int>(number);
     } else if (option == "--seed") {
       if (!ParseNumber(value, ~0ull, number)) return "bad seed \"" + std::string(value) + "\"";
-      options.service.seed = number;
+      options.seed = number;
     } else if (option == "--story-end-sentence") {
       if (*value == '\0') return "the story end sentence must not be empty";
       options.service.storyEndSentence = value;
@@ -122,8 +124,9 @@ bool ReadConfig(const QString& path, LiveConfig& config, QString& error) {
   return ReadLiveConfig(path, config, error);
 }
 
-// Serves until one of the stop signals arrives.
-// The live content, owned by the server, ends with it, before the application object.
+// Serves until one of the stop signals arrives, the live content or else the demonstration
+// content of the seed. The content, owned by the server, ends with it, before the application
+// object.
 int Serve(const ProgramOptions& options, const sigset_t& stopSignals) {
   ServiceOptions service = options.service;
   if (options.live) {
@@ -133,6 +136,8 @@ int Serve(const ProgramOptions& options, const sigset_t& stopSignals) {
     live.cachePath = ContentCache::DefaultPath();
     live.log = options.service.logRequests;
     service.content = std::make_shared<LiveContent>(live);
+  } else {
+    service.content = std::make_shared<DemoContent>(options.seed);
   }
   PageServer server(std::move(service), options.port);
   for (const Fault& fault : options.faults) SetFault(server.Faults(), fault);

@@ -25,6 +25,8 @@
 
 #include "coredll/host.h"
 #include "coredll/registry.h"
+#include "coredll/test_hooks.h"
+#include "demo_content.h"
 #include "page_server.h"
 #include "testing/registry_file.h"
 #include "testing/scoped_device_root.h"
@@ -32,6 +34,13 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+// The page services on the demonstration content.
+ServiceOptions DemoServiceOptions() {
+  ServiceOptions options;
+  options.content = std::make_shared<DemoContent>(1);
+  return options;
+}
 
 const WCHAR OPTIONS_KEY[] = u"Software\\Quenmoor Works\\glimLine v1.0\\Options\\";
 
@@ -122,7 +131,7 @@ class TodayProgramTest : public ::testing::Test {
   }
   ScopedDeviceRoot deviceRoot;  // one per test, as tests may run side by side
   fs::path root = deviceRoot.Path();
-  PageServer server{ServiceOptions{}, 0};
+  PageServer server{DemoServiceOptions(), 0};
   int port = server.Port();
   bool permissionsCount = false;
 };
@@ -275,7 +284,7 @@ TEST_F(TodayProgramTest, NewsComesBackOnceHungServicesHealAndEveryLaterRequestRe
   };
   std::mutex seenLock;
   std::vector<Seen> seen;
-  ServiceOptions options;
+  ServiceOptions options = DemoServiceOptions();
   options.requestSeen = [&](const std::string& target) {
     std::lock_guard guard(seenLock);
     seen.push_back({target, Clock::now()});

@@ -24,6 +24,7 @@
 
 #include "coredll/host.h"
 #include "coredll/registry.h"
+#include "coredll/test_hooks.h"
 #include "item_registry.h"
 #include "testing/scoped_device_root.h"
 #include "today_menu.h"

@@ -7,6 +7,7 @@
 
 #include "coredll/debug_output.h"
 #include "coredll/host.h"
+#include "coredll/test_hooks.h"
 #include "feeds/trace_line.h"
 
 namespace {

@@ -10,6 +10,7 @@
 #include "coredll/debug_output.h"
 #include "coredll/host.h"
 #include "coredll/strings.h"
+#include "coredll/test_hooks.h"
 #include "feeds/service_settings.h"
 #include "ticker/ticker_state.h"
 

@@ -11,7 +11,7 @@
 #include "ole32/com.h"
 #include "resources/resource_ids.h"
 #include "settings/settings_store.h"
-#include "ticker/ticker_painting.h"
+#include "ticker/ticker_font.h"
 #include "ticker/ticker_state.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "resources/resource_ids.h"
 #include "testing/icon_pixels.h"
 #include "testing/widget_input.h"
-#include "ticker/ticker_painting.h"
+#include "ticker/painting_state.h"
 
 namespace {
 constexpr UINT_PTR SCRIPT_TIMER = 78;

@@ -13,6 +13,7 @@
 #include "coredll/host.h"
 #include "coredll/strings.h"
 #include "coredll/system_info.h"
+#include "coredll/test_hooks.h"
 #include "ole32/com.h"
 #include "ticker/compose_line.h"
 #include "ticker/ticker_state.h"

@@ -4,6 +4,7 @@
 
 #include "coredll/host.h"
 #include "coredll/module.h"
+#include "coredll/test_hooks.h"
 #include "resources/resource_table.h"
 
 inline HINSTANCE PluginResources() {

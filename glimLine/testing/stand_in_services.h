@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "demo_content.h"
 #include "feeds/service_settings.h"
 #include "page_server.h"
 
@@ -20,7 +21,7 @@ class StandInServices {
     const char* host = std::getenv("GLIMLINE_SERVICE_HOST");
     savedHost = host != nullptr ? host : "";
     ServiceOptions options;
-    options.seed = seed;
+    options.content = std::make_shared<DemoContent>(seed);
     options.storyEndSentence = storyEnd;
     server = std::make_unique<PageServer>(options, 0);
     port = server->Port();

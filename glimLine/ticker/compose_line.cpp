@@ -65,7 +65,7 @@ void FormatTimeText(const SYSTEMTIME& now, WCHAR (&output)[LINE_CHARS]) {
 // has arrived. A page that does not parse, and a source with no request in flight, are
 // requested again.
 template <typename Parse, typename Refresh>
-bool IsSourceReady(const DownloadSlot& slot, std::uint8_t& parsed, Parse parse, Refresh refresh) {
+bool ParseOrRefreshSource(const DownloadSlot& slot, std::uint8_t& parsed, Parse parse, Refresh refresh) {
   if (slot.complete) {
     if (parsed == 1) return true;
     if (parse()) {
@@ -94,7 +94,7 @@ bool ComposeNews(TickerState& state) {
   for (std::int32_t category = World; category <= Sports; ++category) {
     if (state.newsEnabled[category - 1] != 1 || state.newsCursor != category) continue;
     NewsFeed& feed = FeedOf(state, category);
-    if (IsSourceReady(
+    if (ParseOrRefreshSource(
             feed.slot, feed.parsed, [&] { return ParseHeadlines(state, category); },
             [&] { RefreshNews(state, category); })) {
       ShowNews(state, category);
@@ -183,7 +183,7 @@ const WCHAR* ComposeTickerLine(TickerState& state) {
     ClearRange(state.memoryStart, state.memoryEnd);
   }
 
-  if (state.showWeather != 0 && IsSourceReady(
+  if (state.showWeather != 0 && ParseOrRefreshSource(
                                     state.weatherSlot, state.weatherParsed, [&] { return ParseWeather(state); },
                                     [&] { RefreshWeather(state); })) {
     wsprintfW(scratch, u"Weather %2.0f F   ", state.temperature);
@@ -193,7 +193,7 @@ const WCHAR* ComposeTickerLine(TickerState& state) {
   for (int i = 0; i < QUOTE_COUNT; ++i) {
     QuoteSlot& quote = state.quotes[i];
     if (quote.symbol[0] == 0) continue;
-    if (IsSourceReady(
+    if (ParseOrRefreshSource(
             quote.slot, quote.parsed, [&] { return ParseQuote(state, i); }, [&] { RefreshQuote(state, i); })) {
       wsprintfW(scratch, u"%s %2.2f %+2.2f   ", quote.symbol, quote.last, quote.change);
       AppendSegment(state, scratch);

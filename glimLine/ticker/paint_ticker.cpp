@@ -1,5 +1,7 @@
 // One frame of the strip: the pending double tap resolved, the line moved (or a new one
 // composed), and the whole frame drawn off-screen, then copied to the window in one block.
+#include "ticker/paint_ticker.h"
+
 #include <algorithm>
 
 #include "coredll/gdi.h"
@@ -9,7 +11,7 @@
 #include "host/host_variables.h"
 #include "settings/settings_store.h"
 #include "ticker/compose_line.h"
-#include "ticker/ticker_painting.h"
+#include "ticker/painting_state.h"
 
 namespace {
 

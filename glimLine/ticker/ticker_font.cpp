@@ -1,5 +1,7 @@
+#include "ticker/ticker_font.h"
+
 #include "coredll/gdi.h"
-#include "ticker/ticker_painting.h"
+#include "ticker/painting_state.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "host/host_variables.h"
 #include "resources/resource_ids.h"
 #include "ticker/compose_line.h"
-#include "ticker/ticker_painting.h"
+#include "ticker/painting_state.h"
 #include "todaycontract/today_contract.h"
 
 namespace {

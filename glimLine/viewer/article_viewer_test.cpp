@@ -13,6 +13,7 @@
 #include "coredll/gdi.h"
 #include "coredll/host.h"
 #include "coredll/strings.h"
+#include "coredll/test_hooks.h"
 #include "coredll/text_drawing.h"
 #include "coredll/timers.h"
 #include "feeds/feed_requests.h"
@@ -25,7 +26,7 @@
 #include "testing/icon_pixels.h"
 #include "testing/stand_in_services.h"
 #include "testing/widget_input.h"
-#include "ticker/ticker_painting.h"
+#include "ticker/painting_state.h"
 #include "ticker/ticker_state.h"
 
 namespace {

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "coredll/host.h"
+#include "coredll/test_hooks.h"
 
 namespace {
 

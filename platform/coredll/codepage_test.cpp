@@ -5,6 +5,7 @@
 #include <string>
 
 #include "coredll/host.h"
+#include "coredll/test_hooks.h"
 
 namespace {
 

@@ -5,17 +5,21 @@
 
 #include <cstdio>
 
-#include "coredll/host.h"
+#include "coredll/test_hooks.h"
+#include "trace/trace.h"
 
 namespace {
 std::u16string* debugCapture = nullptr;
 }  // namespace
 
+// The device's debugger output reaches stderr when GLIMLINE_DEBUG names the debug channel.
 void OutputDebugStringW(const WCHAR* text) {
   if (text == nullptr) return;
-  // The caller's text carries its own line ends; nothing is added.
-  const QByteArray utf8 = QStringView(text).toUtf8();
-  std::fwrite(utf8.constData(), 1, static_cast<std::size_t>(utf8.size()), stderr);
+  if (IsTraceOn(TraceChannel::Debug)) {
+    // The caller's text carries its own line ends; nothing is added.
+    const QByteArray utf8 = QStringView(text).toUtf8();
+    WriteTraceText(utf8.constData(), static_cast<std::size_t>(utf8.size()));
+  }
   if (debugCapture != nullptr) debugCapture->append(text);
 }
 

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "coredll/host.h"
+#include "coredll/test_hooks.h"
 
 namespace {
 
@@ -29,7 +30,8 @@ std::string CaptureStandardError(Action action) {
   return written;
 }
 
-TEST(DebugOutput, WritesUtf8ToStandardErrorAndToTheCapture) {
+// Run with GLIMLINE_DEBUG=debug (the DebugChannel. tests).
+TEST(DebugOutput, OnTheDebugChannelWritesUtf8ToStandardErrorAndToTheCapture) {
   std::u16string captured;
   SetDebugOutputCapture(&captured);
   const std::string written = CaptureStandardError([] {
@@ -44,6 +46,15 @@ TEST(DebugOutput, WritesUtf8ToStandardErrorAndToTheCapture) {
   // Without a capture set, the text still reaches standard error and the old capture is left alone.
   EXPECT_EQ(CaptureStandardError([] { OutputDebugStringW(u"x"); }), "x");
   EXPECT_EQ(captured.back(), u'd');
+}
+
+// Run without GLIMLINE_DEBUG, as a normal run is.
+TEST(DebugOutput, OffTheDebugChannelOnlyTheCaptureHearsIt) {
+  std::u16string captured;
+  SetDebugOutputCapture(&captured);
+  EXPECT_EQ(CaptureStandardError([] { OutputDebugStringW(u"**UTLTrace==>stock update timer expired\n"); }), "");
+  SetDebugOutputCapture(nullptr);
+  EXPECT_EQ(captured, u"**UTLTrace==>stock update timer expired\n");
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "coredll/host.h"
 #include "coredll/strings.h"
+#include "coredll/test_hooks.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include "coredll/gdi.h"
 #include "coredll/host.h"
 #include "coredll/module.h"
+#include "coredll/test_hooks.h"
 #include "testing/memory_surface.h"
 
 namespace {

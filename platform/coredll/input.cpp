@@ -1,4 +1,4 @@
-#include "coredll/host.h"
+#include "coredll/test_hooks.h"
 
 #include <QCoreApplication>
 #include <QMouseEvent>

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "coredll/host.h"
+#include "coredll/test_hooks.h"
 
 struct HINSTANCE__ {
   const DeviceModuleDefinition* definition;

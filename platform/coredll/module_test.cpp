@@ -6,6 +6,7 @@
 #include <string>
 
 #include "coredll/host.h"
+#include "coredll/test_hooks.h"
 
 namespace {
 

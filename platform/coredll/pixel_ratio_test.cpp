@@ -9,10 +9,13 @@
 #include <QScreen>
 #include <QWidget>
 
+#include <vector>
+
 #include "coredll/gdi.h"
 #include "coredll/host.h"
 #include "coredll/icons.h"
 #include "coredll/module.h"
+#include "coredll/test_hooks.h"
 #include "coredll/windows.h"
 #include "testing/memory_surface.h"
 
@@ -135,7 +138,12 @@ TEST(PixelRatioTest, AWindowIsShownAtTheScreensDensityWithoutSeams) {
   }
   QWidget* widget = WindowWidget(window);
   const qreal ratio = widget->devicePixelRatioF();
-  for (const QImage& shown : {widget->screen()->grabWindow(widget->winId()).toImage(), widget->grab().toImage()}) {
+  // The screen is read at one device pixel per logical one only: the offscreen platform's
+  // screen grab holds the window's logical size from its top-left corner at any density (the X
+  // tests read the screen at density 2).
+  std::vector<QImage> views = {widget->grab().toImage()};
+  if (ratio == 1) views.push_back(widget->screen()->grabWindow(widget->winId()).toImage());
+  for (const QImage& shown : views) {
     ASSERT_EQ(shown.size(), (QSizeF(61, 31) * ratio).toSize());
     int other = 0;
     for (int y = 0; y < shown.height(); ++y)

@@ -10,6 +10,7 @@
 #include <unordered_set>
 
 #include "coredll/host.h"
+#include "coredll/test_hooks.h"
 #include "registry_store.h"
 
 // An open key: its id, the database file it belongs to, and the group of keys it was opened

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "coredll/host.h"
+#include "coredll/test_hooks.h"
 #include "testing/registry_file.h"
 #include "testing/scoped_device_root.h"
 

@@ -6,6 +6,7 @@
 
 #include "coredll/host.h"
 #include "coredll/module.h"
+#include "coredll/test_hooks.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include <unordered_set>
 
 #include "coredll/host.h"
+#include "coredll/test_hooks.h"
 #include "program_launch.h"
 #include "shell_message.h"
 

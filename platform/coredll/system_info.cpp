@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "coredll/host.h"
+#include "coredll/test_hooks.h"
 
 namespace {
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "coredll/host.h"
+#include "coredll/test_hooks.h"
 
 namespace {
 

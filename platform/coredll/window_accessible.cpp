@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "coredll/host.h"
+#include "coredll/test_hooks.h"
 #include "window_record.h"
 
 namespace {

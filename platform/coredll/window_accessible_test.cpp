@@ -10,6 +10,7 @@
 
 #include "coredll/gdi.h"
 #include "coredll/host.h"
+#include "coredll/test_hooks.h"
 #include "coredll/text_drawing.h"
 #include "coredll/windows.h"
 

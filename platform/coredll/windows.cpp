@@ -13,6 +13,7 @@
 
 #include "coredll/gdi.h"
 #include "coredll/host.h"
+#include "coredll/test_hooks.h"
 #include "device_screen.h"
 #include "pixel_ratio.h"
 #include "window_accessible.h"

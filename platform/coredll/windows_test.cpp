@@ -11,6 +11,7 @@
 
 #include "coredll/gdi.h"
 #include "coredll/host.h"
+#include "coredll/test_hooks.h"
 #include "coredll/timers.h"
 
 namespace {

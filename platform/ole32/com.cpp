@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ole32/host.h"
+#include "ole32/test_hooks.h"
 
 namespace {
 

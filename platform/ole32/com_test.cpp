@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "ole32/host.h"
+#include "ole32/test_hooks.h"
 
 namespace {
 

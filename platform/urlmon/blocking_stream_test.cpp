@@ -9,6 +9,7 @@
 #include "fault_cases.h"
 #include "test_server.h"
 #include "urlmon/host.h"
+#include "urlmon/test_hooks.h"
 #include "urlmon/urlmon.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The time limits in force for new downloads (set through the host header).
 #pragma once
 
-#include "urlmon/host.h"
+#include "urlmon/test_hooks.h"
 
 DownloadTimeouts CurrentDownloadTimeouts();

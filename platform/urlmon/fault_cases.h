@@ -9,7 +9,7 @@
 #include <string>
 
 #include "test_server.h"
-#include "urlmon/host.h"
+#include "urlmon/test_hooks.h"
 
 enum class Reach { FaultyServer, ClosedPort, UnacceptingPort };
 enum class Limit { None, Connect, Idle, PullTotal, BlockingTotal };

@@ -9,7 +9,7 @@
 #include "coredll/host.h"
 #include "fault_cases.h"
 #include "test_server.h"
-#include "urlmon/host.h"
+#include "urlmon/test_hooks.h"
 #include "urlmon/urlmon.h"
 
 namespace {

@@ -34,7 +34,7 @@
 #include "testing/plugin_resources.h"
 #include "testing/stand_in_services.h"
 #include "testing/widget_input.h"
-#include "ticker/ticker_painting.h"
+#include "ticker/painting_state.h"
 #include "ticker/ticker_state.h"
 #include "viewer/article_viewer.h"
 

@@ -14,11 +14,14 @@
 #include "coredll/host.h"
 #include "coredll/module.h"
 #include "coredll/system_info.h"
+#include "coredll/test_hooks.h"
 #include "coredll/windows.h"
 #include "host/host_variables.h"
 #include "host/load_item_icons.h"
 #include "testing/plugin_resources.h"
-#include "ticker/ticker_painting.h"
+#include "ticker/background_capture.h"
+#include "ticker/painting_state.h"
+#include "ticker/ticker_font.h"
 
 namespace {
 

@@ -1,17 +1,15 @@
 // What the core library offers its hosts (the Today screen, the tools, the tests) and the
-// other device libraries beyond the device API: the device root, the event loop, taps,
-// statically linked modules, fixed readings and hooks that observe what items do. A device
-// program (the plug-in) never includes this header.
+// other device libraries beyond the device API: the device root, the event loop, the device's
+// screen, the registry's transactions and a hook that observes what items draw. A device
+// program (the plug-in) never includes this header; what only tests use is in
+// coredll/test_hooks.h.
 #pragma once
 
 #include <functional>
 #include <string>
 
-#include "coredll/module.h"
-#include "coredll/system_info.h"
 #include "coredll/types.h"
 
-class QAccessibleEvent;
 class QWidget;
 
 // The device root: the host folder that stands for the handheld's file system and holds its
@@ -74,14 +72,6 @@ class DEVICE_API ModalLoopMark {
   std::function<void()> cancel;
 };
 
-// Taps for tests and scripted hosts: mouse events delivered to a window's widget exactly as a
-// pointer would deliver them, so they reach the procedure through the same translation
-// (WM_LBUTTONDOWN, WM_LBUTTONUP and, for CS_DBLCLKS classes, WM_LBUTTONDBLCLK).
-// A tap at x, y in the window's client coordinates: button down, button up.
-DEVICE_API BOOL InjectTap(HWND window, int x, int y);
-// A double tap: down, up, double click, up.
-DEVICE_API BOOL InjectDoubleTap(HWND window, int x, int y);
-
 // The device's screen: the window whose client area stands for it on the host's desktop (the
 // Today window), or null for the host's primary screen. The device API's screen coordinates
 // (pop-up places, GetWindowRect, ClientToScreen) count from its top-left corner, and
@@ -95,58 +85,14 @@ DEVICE_API void SetDeviceScreenArea(int x, int y, int width, int height);
 // The widget behind each window, for the other device libraries' controls and for hosts that
 // need Qt's view of a window (screenshots, frameless strips). Null for an invalid handle.
 DEVICE_API QWidget* WindowWidget(HWND window);
-// The window a widget stands for, or null.
-DEVICE_API HWND WindowFromWidget(const QWidget* widget);
-
-// Makes a module definition linked into the program (a test, a tool holding the plug-in's
-// code) usable as a module: the handle works with the resource functions and
-// GetProcAddressW. The entry is not run, FreeLibrary leaves it registered, and the same
-// definition always gives the same handle.
-DEVICE_API HINSTANCE RegisterStaticModule(const DeviceModuleDefinition* definition);
-// The definition behind a module handle, or null when the handle is not a known module.
-DEVICE_API const DeviceModuleDefinition* GetModuleDefinition(HMODULE module);
-
-// Closes the registry's database, its log copied into registry.db, until the next registry
-// call opens it again. Done by itself when a library is unloaded and when the process ends.
-DEVICE_API void CloseRegistry();
 
 // Runs writes (a function making Reg* calls) as one transaction: every change it made is
 // kept when it returns true and the commit succeeds, none otherwise. Answers ERROR_SUCCESS
 // when the changes were committed.
 DEVICE_API LONG RunRegistryTransaction(const std::function<bool()>& writes);
 
-// Called with the host path of the program and the parameter text in place of starting it;
-// its answer is the launch's result. Null starts programs again.
-using LaunchHook = bool (*)(const std::string& hostPath, const std::u16string& parameters);
-DEVICE_API void SetLaunchHook(LaunchHook hook);
-
-// Fixed readings in place of the host machine's; a null pointer returns to the real reading.
-DEVICE_API void OverrideLocalTime(const SYSTEMTIME* time);
-// succeeded FALSE makes GetSystemPowerStatusEx fail (status may then be null).
-DEVICE_API void OverridePowerStatus(const SYSTEM_POWER_STATUS_EX* status, BOOL succeeded = TRUE);
-DEVICE_API void OverrideMemoryStatus(const MEMORYSTATUS* status);
-// Where the power-supply and meminfo readers look (tests point them at a fixture tree).
-DEVICE_API void SetPowerSupplyDirectory(const char* path);
-DEVICE_API void SetMemInfoPath(const char* path);
-
 // For hosts that report what their items show (a status line, a script): called with each
 // single line of text the first time it is drawn after being laid out anew, so a line
 // scrolled over many frames is reported once. Null stops the reports.
 using TextShownHook = void (*)(LPCWSTR text, int count);
 DEVICE_API void SetTextShownHook(TextShownHook hook);
-
-// Device windows answer the toolkit's accessibility interface: the window's text as the name,
-// the one line it draws as the text; a window whose line moves is a marquee named
-// "<window text> ticker", animated while the line moves. For tests: called with every
-// accessibility event a window sends (a new line, moving or still again), also when no
-// assistive technology listens and the toolkit drops them. Null stops the calls.
-using AccessibleEventHook = void (*)(QAccessibleEvent* event);
-DEVICE_API void SetAccessibleEventHook(AccessibleEventHook hook);
-
-// While a capture is set, every text written to the debugger output is also appended to it.
-DEVICE_API void SetDebugOutputCapture(std::u16string* capture);
-
-// One character of the default code page: the wide character of a byte, and the byte of a
-// wide character (false when the code page has none for it).
-DEVICE_API WCHAR DecodeAnsiByte(char byte);
-DEVICE_API bool EncodeAnsiChar(WCHAR c, char* byte);

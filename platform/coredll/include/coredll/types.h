@@ -26,8 +26,9 @@ using LPARAM = std::intptr_t;
 using LRESULT = std::intptr_t;
 using ATOM = WORD;
 
-// Marks what a device library exports: the operations of its device API and of its host
-// header. Everything else in the libraries is hidden.
+// Marks what a device library exports: the operations of its device API, of its host header
+// and of its test header (which the installed libraries keep local). Everything else in the
+// libraries is hidden.
 #define DEVICE_API __attribute__((visibility("default")))
 
 constexpr BOOL TRUE = 1;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "coredll/host.h"
+#include "coredll/test_hooks.h"
 
 struct Launch {
   std::string hostPath;

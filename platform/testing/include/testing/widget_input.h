@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "coredll/host.h"
+#include "coredll/test_hooks.h"
 
 namespace widget_input_detail {
 

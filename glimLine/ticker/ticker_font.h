@@ -1,0 +1,7 @@
+// The ticker's font, made for the Font Size option.
+#pragma once
+
+#include "coredll/types.h"
+
+// Remakes tickerFont for the current Font Size.
+void CreateTickerFont(HWND item);

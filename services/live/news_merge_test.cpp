@@ -1,0 +1,70 @@
+// A category's headlines from its feeds: order, duplicates, how many, and their texts.
+#include <gtest/gtest.h>
+
+#include "line_budget.h"
+#include "news_merge.h"
+#include "testing/generated_feed.h"
+#include "testing/upstream_stand_in.h"
+
+namespace {
+
+std::vector<FeedItem> Read(const QByteArray& body) {
+  std::vector<FeedItem> items;
+  QString error;
+  EXPECT_TRUE(ReadFeed(body, QUrl("https://news.example/feed"), items, error)) << error.toStdString();
+  return items;
+}
+
+std::vector<std::string> Titles(const std::vector<NewsItem>& headlines) {
+  std::vector<std::string> titles;
+  for (const NewsItem& headline : headlines) titles.push_back(headline.title);
+  return titles;
+}
+
+TEST(NewsMerge, NewestFirstAcrossFeedsEachItemOnce) {
+  const std::vector<FeedItem> gazette = Read(ReadFixture("rss2.xml"));
+  const std::vector<FeedItem> courier = Read(ReadFixture("second_world.xml"));
+  const std::vector<NewsItem> headlines = MergeFeeds({&gazette, &courier});
+  // The Courier's ferry story has the Gazette's guid, its lighthouse story the link of the
+  // Gazette's cafe story; the newer of each pair stays. Undated items come last.
+  EXPECT_EQ(Titles(headlines),
+            (std::vector<std::string>{"Lighthouse reopens to visitors", "Ferry strike over (Courier)",
+                                      "Tide tables for the spring", "Tokyo ?? summit opens",
+                                      "Undated notice from the harbour master"}));
+  EXPECT_EQ(headlines[1].story, "Same story, same guid.");
+  EXPECT_EQ(headlines[1].link, "https://courier.example/ferry");
+  EXPECT_EQ(headlines[4].link, "https://news.example/world/notice");
+  // Ids are positive, differ within the list and stay from one merge to the next.
+  const std::vector<NewsItem> again = MergeFeeds({&courier, &gazette});
+  for (std::size_t i = 0; i < headlines.size(); ++i) {
+    EXPECT_GT(headlines[i].id, 0);
+    EXPECT_EQ(headlines[i].id, again[i].id);
+    for (std::size_t j = 0; j < i; ++j) EXPECT_NE(headlines[i].id, headlines[j].id);
+  }
+}
+
+TEST(NewsMerge, KeepsAsManyOfALargeFeedAsTheTickerShows) {
+  const std::vector<FeedItem> wire = Read(MakeGeneratedFeed(300, 3000));
+  ASSERT_EQ(wire.size(), 300u);
+  const std::vector<NewsItem> headlines = MergeFeeds({&wire});
+  ASSERT_FALSE(headlines.empty());
+  EXPECT_EQ(CountShownHeadlines(headlines), headlines.size());
+  std::vector<NewsItem> oneMore = headlines;
+  oneMore.push_back(headlines.back());
+  EXPECT_LT(CountShownHeadlines(oneMore), oneMore.size());
+  EXPECT_EQ(headlines[0].title, "Wire story 299: council backs the harbour works after a long debate");
+  EXPECT_EQ(headlines[1].title, "Wire story 298: council backs the harbour works after a long debate");
+  EXPECT_EQ(headlines[0].story.substr(0, 48), "The council met on Tuesday & agreed the plan for");
+}
+
+TEST(NewsMerge, LongTitlesAreShortenedAndItemsWithoutTitleLeftOut) {
+  const QByteArray feed = "<rss><channel><item><title>" + QByteArray(300, 'w').replace(10, 1, " ") +
+                          "</title><link>https://x.example/1</link></item><item><title> </title>"
+                          "<link>https://x.example/2</link></item></channel></rss>";
+  const std::vector<FeedItem> items = Read(feed);
+  const std::vector<NewsItem> headlines = MergeFeeds({&items});
+  ASSERT_EQ(headlines.size(), 1u);
+  EXPECT_EQ(headlines[0].title, std::string(10, 'w') + " ...");
+}
+
+}  // namespace

@@ -1,0 +1,133 @@
+// Upstream requests as the live content makes them: one at a time per address, conditional,
+// with their time-out, size and redirect limits and the system's certificates, every failure
+// recorded and none shown.
+#include <QEventLoop>
+#include <QSslKey>
+#include <QSslServer>
+#include <QThread>
+
+#include <future>
+
+#include "testing/live_services_fixture.h"
+
+namespace {
+
+// An https server on loopback, on a thread of its own, whose certificate no authority signed.
+class SelfSignedServer {
+ public:
+  SelfSignedServer() {
+    std::promise<int> listening;
+    thread.reset(QThread::create([this, &listening] {
+      QSslServer server;
+      QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+      tls.setLocalCertificate(QSslCertificate(ReadFixture("self_signed.crt")));
+      tls.setPrivateKey(QSslKey(ReadFixture("self_signed.key"), QSsl::Rsa));
+      server.setSslConfiguration(tls);
+      server.listen(QHostAddress::LocalHost);
+      QEventLoop events;
+      loop = &events;
+      listening.set_value(server.serverPort());
+      events.exec();
+    }));
+    thread->start();
+    port = listening.get_future().get();
+  }
+  ~SelfSignedServer() {
+    QMetaObject::invokeMethod(loop, "quit", Qt::QueuedConnection);
+    thread->wait();
+  }
+  int port = 0;
+
+ private:
+  std::unique_ptr<QThread> thread;
+  QEventLoop* loop = nullptr;
+};
+TEST_F(LiveServicesTest, AHungUpstreamNeverDelaysTheTickerAndIsAskedOnceAtATime) {
+  UpstreamStandIn::Route hang;
+  hang.hang = true;
+  upstream.Set("/feeds/gazette.xml", hang);
+  upstream.Set("/chart/IBM", hang);
+  config.feeds[0] = QStringList{Feed("/feeds/gazette.xml")};
+  config.newsSeconds = config.quoteSeconds = 0.05;
+  config.timeoutSeconds = 60;
+  Start();
+  Page(std::string(QUOTE) + "IBM");
+  ASSERT_TRUE(
+      WaitFor([&] { return upstream.Requests("/feeds/gazette.xml") == 1 && upstream.Requests("/chart/IBM") == 1; }));
+  // While both upstreams hang, every ticker request is answered, without content.
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_TRUE(ReadTitles(Page(WORLD_PAGE), 2).empty());
+    EXPECT_EQ(Page(std::string(QUOTE) + "IBM").find("Last:"), std::string::npos);
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  }
+  // Many refresh periods later, each is still asked only the once.
+  EXPECT_EQ(upstream.Requests("/feeds/gazette.xml"), 1);
+  EXPECT_EQ(upstream.Requests("/chart/IBM"), 1);
+}
+TEST_F(LiveServicesTest, FailedSlowAndGarbledUpstreamsAreRecordedAndGiveNothing) {
+  UpstreamStandIn::Route hang, huge, ftp, loop, garbage;
+  hang.hang = true;
+  huge.endless = 50 * 1024 * 1024;
+  ftp.status = 302;
+  ftp.location = "ftp://127.0.0.1/feed.xml";
+  loop.status = 302;
+  loop.location = "/feeds/loop.xml";
+  garbage.body = "<html><body>Service maintenance</body></html>";
+  upstream.Set("/feeds/hang.xml", hang);
+  upstream.Set("/feeds/500.xml", UpstreamStandIn::Reply(500, "<rss/>"));
+  upstream.Set("/feeds/garbage.xml", garbage);
+  upstream.Set("/feeds/huge.xml", huge);
+  upstream.Set("/feeds/ftp.xml", ftp);
+  upstream.Set("/feeds/loop.xml", loop);
+  upstream.Set("/feeds/truncated.xml", UpstreamStandIn::Reply(200, ReadFixture("truncated.xml").toStdString()));
+  const struct {
+    const char* path;
+    const char* error;
+  } faults[] = {
+      {"/feeds/hang.xml", "no answer within 300 ms"},
+      {"/feeds/500.xml", "HTTP status 500"},
+      {"/feeds/garbage.xml", "not an RSS or Atom feed"},
+      {"/feeds/huge.xml", "body larger than"},
+      {"/feeds/ftp.xml", "protocol"},
+      {"/feeds/loop.xml", "redirects"},
+      {"/feeds/truncated.xml", "not well-formed"},
+  };
+  config.feeds = {};
+  for (const auto& fault : faults) config.feeds[0] << Feed(fault.path);
+  config.timeoutSeconds = 0.3;
+  Start();
+  for (const auto& fault : faults) {
+    ASSERT_TRUE(WaitFor([&] { return HasFailed(fault.path); })) << fault.path;
+    const QJsonObject status = Status(fault.path);
+    const QString message = status.value("lastError").toObject().value("message").toString();
+    EXPECT_TRUE(message.contains(fault.error)) << fault.path << ": " << message.toStdString();
+    EXPECT_TRUE(status.value("lastSuccess").isNull()) << fault.path;
+    EXPECT_TRUE(status.value("servedAgeSeconds").isNull()) << fault.path;
+  }
+  EXPECT_TRUE(ReadTitles(Page(WORLD_PAGE), 2).empty());
+  EXPECT_TRUE(ReadTitles(Page("/wmlabc/abcnewsheadlines?cat=international"), 1).empty());
+}
+TEST_F(LiveServicesTest, AnHttpsUpstreamIsTrustedOnlyWithACertificateOfTheSystemsAuthorities) {
+  const SelfSignedServer server;
+  const std::string address = "https://127.0.0.1:" + std::to_string(server.port) + "/feed.xml";
+  config.feeds = {QStringList{QString::fromStdString(address)}};
+  Start();
+  ASSERT_TRUE(WaitFor([&] { return HasFailed(address); }));
+  const QString message = Status(address).value("lastError").toObject().value("message").toString();
+  EXPECT_TRUE(message.contains("self-signed")) << message.toStdString();
+  EXPECT_TRUE(ReadTitles(Page(WORLD_PAGE), 2).empty());
+}
+TEST_F(LiveServicesTest, FeedsAreAskedAgainConditionally) {
+  UpstreamStandIn::Route tagged;
+  tagged.body = ReadFixture("rss2.xml").toStdString();
+  tagged.etag = "\"gazette-7\"";
+  upstream.Set("/feeds/gazette.xml", tagged);
+  config.feeds = {QStringList{Feed("/feeds/gazette.xml")}};
+  config.newsSeconds = 0.05;
+  Start();
+  ASSERT_TRUE(WaitFor([&] { return upstream.Requests("/feeds/gazette.xml") >= 3; }));
+  EXPECT_EQ(upstream.LastHeader("/feeds/gazette.xml", "If-None-Match"), "\"gazette-7\"");
+  EXPECT_EQ(ReadTitles(Page(WORLD_PAGE), 2).size(), 4u);
+  EXPECT_TRUE(Status("/feeds/gazette.xml").value("lastError").isNull());
+}
+}  // namespace

@@ -1,0 +1,214 @@
+#include "page_server.h"
+
+#include <sys/socket.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
+#include <algorithm>
+#include <cassert>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include "service_routes.h"
+
+namespace {
+
+using std::chrono::milliseconds;
+
+constexpr int WORKER_THREADS = 32;  // a hung response holds one until its client leaves
+constexpr milliseconds CLIENT_CHECK_PERIOD{100};
+
+// The socket of the connection a request came in on, or -1. The library does not hand it
+// out, so it is found by its two addresses.
+int FindSocket(const Connection& connection) {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+    const int fd = std::atoi(entry.path().filename().c_str());
+    sockaddr_in local{}, peer{};
+    socklen_t localSize = sizeof local, peerSize = sizeof peer;
+    if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localSize) != 0 ||
+        getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerSize) != 0 || local.sin_family != AF_INET ||
+        peer.sin_family != AF_INET)
+      continue;
+    char peerAddress[INET_ADDRSTRLEN] = {};
+    inet_ntop(AF_INET, &peer.sin_addr, peerAddress, sizeof peerAddress);
+    if (ntohs(local.sin_port) == connection.localPort && ntohs(peer.sin_port) == connection.remotePort &&
+        connection.remoteAddress == peerAddress)
+      return fd;
+  }
+  return -1;
+}
+
+// Shuts the connection, so that the client sees it closed without any response; the
+// server's own write of the response then fails and it drops the connection.
+void ShutConnection(const Connection& connection) {
+  const int fd = FindSocket(connection);
+  if (fd >= 0) shutdown(fd, SHUT_RDWR);
+}
+
+// Whether the client closed its end of the connection.
+bool IsClientGone(const Connection& connection) {
+  const int fd = FindSocket(connection);
+  if (fd < 0) return true;
+  char byte = 0;
+  const ssize_t peeked = recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+  return peeked == 0 || (peeked < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+}
+
+// Exactly `size` bytes of markup comments that carry none of the services' markers.
+std::string MakeFiller(long size) {
+  static const std::string line = "<!-- ................................................... -->\r\n";
+  std::string filler;
+  filler.reserve(size);
+  while (static_cast<long>(filler.size()) < size) filler += line;
+  filler.resize(size);
+  return filler;
+}
+
+ServicePage MakeErrorPage(int status) {
+  ServicePage page;
+  page.status = status;
+  page.contentType = "text/html";
+  page.body = "<html><body><h1>Error " + std::to_string(status) + "</h1></body></html>\r\n";
+  return page;
+}
+
+}  // namespace
+
+PageServer::PageServer(ServiceOptions serviceOptions, int requestedPort) : options(std::move(serviceOptions)) {
+  assert(options.content);
+  http.new_task_queue = [] { return new httplib::ThreadPool(WORKER_THREADS); };
+  http.set_keep_alive_timeout(2);
+  // Address reuse only: the library's default would also let a second server share the port.
+  http.set_socket_options([](socket_t socket) {
+    const int yes = 1;
+    setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  });
+  const auto control = [this](const httplib::Request& request, httplib::Response& response) {
+    AnswerControl(request, response);
+  };
+  http.Get("/_control/([a-z]+)", control);
+  http.Post("/_control/([a-z]+)", control);
+  http.Get("/_status", [this](const httplib::Request&, httplib::Response& response) {
+    response.set_header("Cache-Control", "no-cache");
+    response.set_content(options.content->DescribeStatus(Now()), "application/json");
+  });
+  http.Get(".*",
+           [this](const httplib::Request& request, httplib::Response& response) { AnswerPage(request, response); });
+  if (options.logRequests) {
+    http.set_logger([](const httplib::Request& request, const httplib::Response& response) {
+      std::fprintf(stderr, "%s %s %d\n", request.method.c_str(), request.target.c_str(), response.status);
+    });
+  }
+  port = requestedPort == 0 ? http.bind_to_any_port("127.0.0.1")
+                            : (http.bind_to_port("127.0.0.1", requestedPort) ? requestedPort : -1);
+  if (port >= 0) listener = std::thread([this] { http.listen_after_bind(); });
+}
+
+PageServer::~PageServer() {
+  {
+    std::lock_guard lock(stopLock);
+    stopping = true;
+  }
+  stopSignal.notify_all();
+  http.stop();
+  if (listener.joinable()) listener.join();
+}
+
+std::int64_t PageServer::Now() const {
+  if (options.clock) return options.clock();
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+// Waits for the time given; false if the server began to stop meanwhile.
+bool PageServer::WaitUnlessStopping(milliseconds duration) {
+  std::unique_lock lock(stopLock);
+  return !stopSignal.wait_for(lock, duration, [this] { return stopping; });
+}
+
+// Waits until the server stops or the client leaves: a client that gave up frees the
+// response's thread, while one still waiting never hears more.
+void PageServer::HangUntilStopOrClientGone(const Connection& connection) {
+  while (WaitUnlessStopping(CLIENT_CHECK_PERIOD) && !IsClientGone(connection)) {
+  }
+}
+
+// Sends the body as the plan says: in slices at the trickle rate, and only up to the cut or
+// hang point, after which the connection is closed, or left waiting until the server stops
+// or the client leaves and then closed. Lifting the hang fault does not end a response that
+// hangs already.
+bool PageServer::SendBodyPart(const Connection& connection, const std::string& body, const FaultPlan& plan,
+                              std::size_t offset, httplib::DataSink& sink) {
+  std::size_t limit = body.size();
+  if (plan.cutAfterBytes >= 0) limit = std::min<std::size_t>(limit, plan.cutAfterBytes);
+  if (plan.hangAfterBytes >= 0) limit = std::min<std::size_t>(limit, plan.hangAfterBytes);
+  if (offset >= limit) {
+    const bool hangFirst =
+        plan.hangAfterBytes >= 0 && (plan.cutAfterBytes < 0 || plan.hangAfterBytes <= plan.cutAfterBytes);
+    if (hangFirst) HangUntilStopOrClientGone(connection);
+    return false;  // the library closes the connection
+  }
+  std::size_t slice = limit - offset;
+  milliseconds pause{0};
+  if (plan.trickleBytesPerSecond > 0) {
+    // Ten slices a second, or one byte at a time for slower rates.
+    slice = std::min<std::size_t>(slice, std::max(1L, plan.trickleBytesPerSecond / 10));
+    pause = milliseconds(static_cast<long>(slice) * 1000 / plan.trickleBytesPerSecond);
+  }
+  if (!sink.write(body.data() + offset, slice)) return false;
+  if (pause.count() > 0 && offset + slice < body.size()) return WaitUnlessStopping(pause);
+  return true;
+}
+
+void PageServer::AnswerPage(const httplib::Request& request, httplib::Response& response) {
+  if (options.requestSeen) options.requestSeen(request.target);
+  ServicePage page = AnswerRequest(PageContext{*options.content, Now(), options.storyEndSentence}, request);
+  const FaultPlan plan = PlanFaults(faults, request.target);
+  if (plan.delayMs > 0) WaitUnlessStopping(milliseconds(plan.delayMs));
+  const Connection connection{request.local_port, request.remote_port, request.remote_addr};
+  if (plan.close) {
+    ShutConnection(connection);
+    return;
+  }
+  if (plan.status != 0) page = MakeErrorPage(plan.status);
+  if (plan.fillerBefore > 0 || plan.fillerAfter > 0)
+    page.body = MakeFiller(plan.fillerBefore) + page.body + MakeFiller(plan.fillerAfter);
+  response.status = page.status;
+  response.set_header("Cache-Control", "no-cache");
+  if (plan.trickleBytesPerSecond == 0 && plan.cutAfterBytes < 0 && plan.hangAfterBytes < 0) {
+    response.set_content(page.body, page.contentType.c_str());
+    return;
+  }
+  auto body = std::make_shared<const std::string>(std::move(page.body));
+  response.set_content_provider(
+      body->size(), page.contentType.c_str(),
+      [this, body, plan, connection](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+        return SendBodyPart(connection, *body, plan, offset, sink);
+      });
+}
+
+void PageServer::AnswerControl(const httplib::Request& request, httplib::Response& response) {
+  const std::string command = request.matches[1];
+  if (command == "fault") {
+    Fault fault;
+    std::string error;
+    if (!MakeFault(request.get_param_value("kind"), request.get_param_value("value"), request.get_param_value("path"),
+                   fault, error)) {
+      response.status = 400;
+      response.set_content(error + "\n", "text/plain");
+      return;
+    }
+    SetFault(faults, fault);
+  } else if (command == "reset") {
+    ClearFaults(faults);
+  } else if (command != "faults") {
+    response.status = 404;
+    response.set_content("Not Found\n", "text/plain");
+    return;
+  }
+  response.set_content(DescribeFaults(faults), "text/plain");
+}
