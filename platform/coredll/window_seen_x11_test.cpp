@@ -5,10 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
+#include <QRect>
 #include <QWidget>
 #include <QWindow>
 
 #include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <memory>
 
 #include "seen_strip.h"
 
@@ -40,6 +44,17 @@ class OtherClient {
     Map(cover, true);
     return cover;
   }
+  // The window's place on the screen, in the server's pixels.
+  QRect Place(xcb_window_t window) {
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    std::unique_ptr<xcb_get_geometry_reply_t, decltype(&std::free)> geometry(
+        xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr), &std::free);
+    std::unique_ptr<xcb_translate_coordinates_reply_t, decltype(&std::free)> origin(
+        xcb_translate_coordinates_reply(connection, xcb_translate_coordinates(connection, window, root, 0, 0), nullptr),
+        &std::free);
+    if (!geometry || !origin) return QRect();
+    return QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
+  }
   void Remove(xcb_window_t window) {
     xcb_destroy_window(connection, window);
     xcb_flush(connection);
@@ -59,7 +74,6 @@ class WindowSeenX11Test : public ::testing::Test {
   }
   QWindow* Surface() const { return WindowWidget(strip.today)->windowHandle(); }
   xcb_window_t XWindow() const { return static_cast<xcb_window_t>(Surface()->winId()); }
-  QRect Place() const { return WindowWidget(strip.today)->geometry(); }
 
   SeenStrip strip;
   OtherClient other;
@@ -75,7 +89,8 @@ TEST_F(WindowSeenX11Test, UnmappedByAnotherClientItRestsAndMappedAgainItGoesOn) 
 }
 
 TEST_F(WindowSeenX11Test, WhollyCoveredItRestsPartlyCoveredOrUncoveredItGoesOn) {
-  const QRect place = Place();
+  const QRect place = other.Place(XWindow());
+  ASSERT_FALSE(place.isEmpty());
   const xcb_window_t part = other.Cover(place.x(), place.y(), place.width() / 2, place.height());
   EXPECT_FALSE(PumpMessagesUntil([this] { return strip.RunningPeriods() != std::vector<int>{23}; }, 300))
       << "half of it can still be seen";
