@@ -10,16 +10,16 @@ namespace {
 
 // Whether the window's timer follows whether the window can be seen: a short one does; a
 // long one (a clock's minute, a refresh of minutes or hours) keeps its schedule untouched.
-bool FollowsSight(UINT period) { return period < SIGHT_FOLLOWING_PERIOD; }
+bool FollowsSight(UINT period) { return period < UINT{SIGHT_FOLLOWING_PERIOD}; }
 
 // Precise timers keep an absolute schedule: each expiry is due one period after the previous
 // due time, not after the previous delivery. While the window cannot be seen, as a device's
-// timers slow while its screen is off, a short timer waits at least a second and is due on
+// timers slow while its screen is off, a short timer waits UNSEEN_TIMER_PERIOD and is due on
 // whole seconds, so that such timers wake the program together.
 int StartQtTimer(HWND window, UINT period) {
   if (IsWindowSeen(window) || !FollowsSight(period))
     return window->widget->startTimer(std::chrono::milliseconds(period), Qt::PreciseTimer);
-  return window->widget->startTimer(std::chrono::milliseconds(std::max<UINT>(period, UNSEEN_TIMER_PERIOD)),
+  return window->widget->startTimer(std::chrono::milliseconds(std::max<UINT>(period, UINT{UNSEEN_TIMER_PERIOD})),
                                     Qt::VeryCoarseTimer);
 }
 

@@ -4,7 +4,7 @@
 // what only the display knows, through SetSurfaceSeen: an X server that the window is wholly
 // covered (x11_visibility.cpp), a compositor that no longer asks for frames. While a surface
 // cannot be seen, as while a device's screen is off, its windows are not painted (what was
-// invalidated waits) and their short timers wake at most once a second, all at once; seen
+// invalidated waits) and their short timers wake it every two seconds, all at once; seen
 // again, the timers keep their own periods and the waiting paints come at once. Shared by this
 // library's files only.
 #pragma once
@@ -15,8 +15,8 @@ class QWindow;
 
 // While a window cannot be seen, its timers of periods under SIGHT_FOLLOWING_PERIOD wait at
 // least UNSEEN_TIMER_PERIOD and are due on whole seconds; longer ones keep their schedule.
-constexpr unsigned UNSEEN_TIMER_PERIOD = 1000;
-constexpr unsigned SIGHT_FOLLOWING_PERIOD = 10000;
+constexpr int UNSEEN_TIMER_PERIOD = 2000;
+constexpr int SIGHT_FOLLOWING_PERIOD = 10000;
 
 // A presenter's word on whether the display shows any of the surface (a top-level window's
 // QWindow); until one speaks, the display is taken to show it. Callable from any presenter at

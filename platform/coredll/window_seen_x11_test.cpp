@@ -1,7 +1,7 @@
 // What only the display can tell about whether a window can be seen, on a virtual X server:
 // the window unmapped by another client (as a window manager does for another workspace), and
-// wholly covered by another window. Meanwhile it is not painted and its timers wake once a
-// second; seen again, it goes on at once.
+// wholly covered by another window. Meanwhile it is not painted and its timers wake it every
+// two seconds; seen again, it goes on at once.
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "seen_strip.h"
+#include "window_seen.h"
 
 namespace {
 
@@ -81,7 +82,7 @@ class WindowSeenX11Test : public ::testing::Test {
 
 TEST_F(WindowSeenX11Test, UnmappedByAnotherClientItRestsAndMappedAgainItGoesOn) {
   other.Map(XWindow(), false);
-  ASSERT_TRUE(strip.FrameTimerBecomes(1000));
+  ASSERT_TRUE(strip.FrameTimerBecomes(UNSEEN_TIMER_PERIOD));
   EXPECT_TRUE(strip.PaintsWithheld());
   other.Map(XWindow(), true);
   EXPECT_TRUE(strip.FrameTimerBecomes(23));
@@ -97,7 +98,7 @@ TEST_F(WindowSeenX11Test, WhollyCoveredItRestsPartlyCoveredOrUncoveredItGoesOn) 
   EXPECT_FALSE(strip.PaintsWithheld());
 
   const xcb_window_t whole = other.Cover(place.x() - 5, place.y() - 5, place.width() + 10, place.height() + 10);
-  ASSERT_TRUE(strip.FrameTimerBecomes(1000));
+  ASSERT_TRUE(strip.FrameTimerBecomes(UNSEEN_TIMER_PERIOD));
   EXPECT_TRUE(strip.PaintsWithheld());
   other.Remove(whole);
   EXPECT_TRUE(strip.FrameTimerBecomes(23));
