@@ -9,7 +9,6 @@
 #include <optional>
 #include <vector>
 
-#include "dock_hints.h"
 #include "x11_client.h"
 
 namespace {
@@ -17,7 +16,7 @@ namespace {
 TEST(StripDockOnX11, TheStripIsADockThatReservesItsEdge) {
   X11Client x;
   ASSERT_TRUE(x.Ok());
-  const int screenWidth = x.Screen().width_in_pixels, screenHeight = x.Screen().height_in_pixels;
+  const int screenWidth = x.Screen().width_in_pixels;
   const xcb_atom_t dock = x.Atom("_NET_WM_WINDOW_TYPE_DOCK");
 
   const struct Case {
@@ -30,15 +29,14 @@ TEST(StripDockOnX11, TheStripIsADockThatReservesItsEdge) {
     QProcess today;
     today.start(TODAY_PROGRAM, {c.option, "--seconds", "30", "--device-root", deviceRoot.path()});
     // The strip once it has its strut: its place and height are final then.
-    std::optional<StrutPartial> strut;
+    std::optional<std::vector<std::uint32_t>> strut;
     for (int i = 0; i < 200 && !strut; ++i) {
       QThread::msleep(50);
       for (xcb_window_t window : x.TopLevels()) {
         const Property type = x.Read(window, "_NET_WM_WINDOW_TYPE");
         const Property partial = x.Read(window, "_NET_WM_STRUT_PARTIAL");
         if (type.values != std::vector<std::uint32_t>{dock} || partial.values.size() != 12) continue;
-        strut.emplace();
-        std::copy(partial.values.begin(), partial.values.end(), strut->begin());
+        strut = partial.values;
         EXPECT_EQ(x.Read(window, "_NET_WM_STRUT").values,
                   std::vector<std::uint32_t>(partial.values.begin(), partial.values.begin() + 4));
         EXPECT_EQ(x.Read(window, "_NET_WM_DESKTOP").values, std::vector<std::uint32_t>{0xFFFFFFFF});
@@ -47,8 +45,11 @@ TEST(StripDockOnX11, TheStripIsADockThatReservesItsEdge) {
     today.terminate();
     EXPECT_TRUE(today.waitForFinished(30000));
     ASSERT_TRUE(strut.has_value()) << today.readAllStandardError().toStdString();
-    const int top = c.bottom ? screenHeight - 20 : 0;
-    EXPECT_EQ(*strut, StripStrut(QRect(0, top, screenWidth, 20), screenHeight, c.bottom));
+    // 20 pixels along the strip's edge, across the whole width.
+    const std::uint32_t last = static_cast<std::uint32_t>(screenWidth - 1);
+    const std::vector<std::uint32_t> expected = c.bottom ? std::vector<std::uint32_t>{0, 0, 0, 20, 0, 0, 0, 0, 0, 0, 0, last}
+                                                         : std::vector<std::uint32_t>{0, 0, 20, 0, 0, 0, 0, 0, 0, last, 0, 0};
+    EXPECT_EQ(*strut, expected);
   }
 }
 

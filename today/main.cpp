@@ -15,7 +15,6 @@
 
 #include "coredll/host.h"
 #include "device_programs.h"
-#include "dock_hints.h"
 #include "frame_stats.h"
 #include "item_registry.h"
 #include "today_menu.h"
@@ -64,13 +63,7 @@ void FitStripToItems(TodayScreen& screen, const TodayOptions& options, const QSc
   GetWindowRect(screen.Window(), &rect);
   const int top = options.stripAtBottom ? display.geometry().bottom() + 1 - height : rect.top;
   MoveWindow(screen.Window(), rect.left, top, rect.right - rect.left, height, TRUE);
-}
-
-// A strip is no screen for dialogs: the device's screen is the rest of the strip's screen.
-void PlaceDeviceScreenBesideStrip(const TodayScreen& screen, const QScreen& display) {
-  const QRect strip = WindowWidget(screen.Window())->geometry();
-  const QRect area = AreaBesideStrip(display.availableGeometry(), strip);
-  SetDeviceScreenArea(area.x(), area.y(), area.width(), area.height());
+  SetBarHeight(screen.Window(), height);
 }
 
 int RunToday(const TodayOptions& options, const QScreen& display) {
@@ -94,7 +87,7 @@ int RunToday(const TodayOptions& options, const QScreen& display) {
   if (entries.empty()) entries.push_back(DefaultItemEntry(plugin));
 
   const QRect place = WindowPlace(options, display);
-  TodayScreen screen(place.x(), place.y(), place.width(), place.height(), options.strip);
+  TodayScreen screen(place.x(), place.y(), place.width(), place.height(), options.strip, options.stripAtBottom);
   if (screen.Window() == nullptr) {
     std::fprintf(stderr, "glimline-today: cannot create the Today window\n");
     return 1;
@@ -106,8 +99,6 @@ int RunToday(const TodayOptions& options, const QScreen& display) {
   screen.LoadItems(entries);
   if (options.strip) {
     FitStripToItems(screen, options, display);
-    ReserveScreenEdge(WindowWidget(screen.Window()), options.stripAtBottom);
-    PlaceDeviceScreenBesideStrip(screen, display);
   }
   if (options.frameStats)
     for (const TodayItem& item : screen.Items())

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QKeySequence>
+#include <QMenu>
 #include <QWidget>
 
 #include <utility>
@@ -11,7 +12,15 @@
 
 void AddScreenMenu(TodayScreen& screen) {
   QWidget* widget = WindowWidget(screen.Window());
-  widget->setContextMenuPolicy(Qt::ActionsContextMenu);
+  // The menu opens at the pointer as a popup of the window (of the bar on a desktop that
+  // docks it); the actions stay on the window for their keys.
+  widget->setContextMenuPolicy(Qt::CustomContextMenu);
+  QObject::connect(widget, &QWidget::customContextMenuRequested, widget, [widget](const QPoint& at) {
+    auto* menu = new QMenu(widget);
+    QObject::connect(menu, &QMenu::aboutToHide, menu, &QObject::deleteLater);
+    menu->addActions(widget->actions());
+    PopUpMenu(menu, widget, at);
+  });
   bool firstSettings = true;
   for (TodayItem& item : screen.Items()) {
     if (!item.listItem.fOptions) continue;

@@ -6,12 +6,12 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstdio>
 
 #include "coredll/dialogs.h"
 #include "coredll/host.h"
 #include "coredll/text_drawing.h"
 #include "coredll/timers.h"
-#include "dock_hints.h"
 #include "today_run.h"
 
 namespace {
@@ -59,7 +59,7 @@ LRESULT AnswerColour(WPARAM which) {
 
 }  // namespace
 
-TodayScreen::TodayScreen(int x, int y, int width, int height, bool strip)
+TodayScreen::TodayScreen(int x, int y, int width, int height, bool strip, bool bottom)
     : strip(strip), headerText(CurrentDateText()) {
   if (!strip) {
     LOGFONTW description{};
@@ -75,7 +75,11 @@ TodayScreen::TodayScreen(int x, int y, int width, int height, bool strip)
   if (window == nullptr) return;
   if (QWidget* widget = WindowWidget(window); widget && strip) {
     widget->setWindowFlags(widget->windowFlags() | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool);
-    MarkAsDock(widget);
+    // The compositor's end of the bar ends the run as a stop does.
+    if (!DockAsBar(window, bottom, RequestTodayStop))
+      std::fprintf(stderr,
+                   "glimline-today: this desktop offers programs no docked bars; the strip opens as an ordinary "
+                   "window\n");
   }
   // The Today window is the device's screen: dialogs open over it, as on the device.
   if (!strip) SetDeviceScreen(window);

@@ -25,9 +25,10 @@ struct TodayItem {
 class TodayScreen {
  public:
   // The Today window at x, y with the given size, the device's screen over which dialogs
-  // open; for a strip (only the items, no header) frameless, above other windows and marked
-  // as the desktop's dock. Window() is null when it cannot be made.
-  TodayScreen(int x, int y, int width, int height, bool strip);
+  // open; for a strip (only the items, no header) frameless, above other windows and docked
+  // as the desktop's bar along the top (or bottom) edge, its dialogs opening beside it.
+  // Window() is null when it cannot be made.
+  TodayScreen(int x, int y, int width, int height, bool strip, bool bottom = false);
   ~TodayScreen();
   TodayScreen(const TodayScreen&) = delete;
   TodayScreen& operator=(const TodayScreen&) = delete;

@@ -238,4 +238,40 @@ TEST(TodayStripTest, PopUpsOpenOverTheAreaTheHostNamesBesideTheStrip) {
   UnregisterClassW(u"TodayStripTestPopUp", nullptr);
 }
 
+// A docked bar: its dialogs open on a device's screen as wide as the bar and as high as the
+// Today window, right beside it (below a top bar, above a bottom one), and stay whole on the
+// screen.
+TEST(TodayStripTest, DialogsOfADockedBarOpenBesideIt) {
+  ScopedDeviceRoot deviceRoot;
+  WNDCLASSW popUpClass{};
+  popUpClass.lpfnWndProc = DefWindowProcW;
+  popUpClass.lpszClassName = u"TodayBarTestPopUp";
+  RegisterClassW(&popUpClass);
+  const struct Case {
+    const char* what;
+    int barTop;
+    bool bottom;
+    QPoint popUp;  // where a pop-up at the device's (30, 30) opens on the desktop
+  } cases[] = {
+      {"top bar", 0, false, {30, 20 + 30}},
+      {"bottom bar", 580, true, {30, 580 - 320 + 30}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TodayScreen bar(0, c.barTop, 800, 20, true, c.bottom);  // across the 800 x 600 offscreen screen
+    SetBarHeight(bar.Window(), 20);
+    EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 800);
+    EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), 320);
+    HWND popUp = CreateWindowExW(0, u"TodayBarTestPopUp", u"", WS_POPUP, 30, 30, 180, 75, bar.Window(), nullptr,
+                                 nullptr, nullptr);
+    ASSERT_NE(popUp, nullptr);
+    EXPECT_EQ(WindowWidget(popUp)->pos(), c.popUp);
+    // A pop-up wider than the room left is moved, not cut: whole on the screen.
+    MoveWindow(popUp, 30, 30, 780, 75, TRUE);
+    EXPECT_EQ(WindowWidget(popUp)->geometry().right(), 799);
+    DestroyWindow(popUp);
+  }
+  UnregisterClassW(u"TodayBarTestPopUp", nullptr);
+}
+
 }  // namespace

@@ -69,13 +69,10 @@ BOOL SHInitDialog(SHINITDLGINFO* info) {
   if (!info || !(info->dwMask & SHIDIM_FLAGS) || !IsWindow(info->hDlg)) return FALSE;
   HWND dialog = info->hDlg;
   if (IsChildWindow(dialog)) return TRUE;
-  if (info->dwFlags & (SHIDIF_SIZEDLG | SHIDIF_SIZEDLGFULLSCREEN)) {
-    HWND top = GetParent(dialog);
-    while (top && IsChildWindow(top)) top = GetParent(top);
-    RECT area{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-    if (top) GetWindowRect(top, &area);
-    MoveWindow(dialog, area.left, area.top, area.right - area.left, area.bottom - area.top, TRUE);
-  }
+  // A full-screen dialog covers the device's screen: the Today window, or the area of its
+  // size beside a bar (never the bar itself).
+  if (info->dwFlags & (SHIDIF_SIZEDLG | SHIDIF_SIZEDLGFULLSCREEN))
+    MoveWindow(dialog, 0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), TRUE);
   if (info->dwFlags & SHIDIF_DONEBUTTON) SHDoneButton(dialog, SHDB_SHOW);
   return TRUE;
 }

@@ -63,8 +63,11 @@ class ShellDialogTest : public ::testing::Test {
   HWND owner = nullptr;
 };
 
-TEST_F(ShellDialogTest, FullScreenDialogCoversItsOwnerAndDoneSendsOk) {
+// A full-screen dialog covers the device's screen, for which the owner stands here as the
+// Today window does (beside a bar, whose dialogs it opens, it is an area of its own).
+TEST_F(ShellDialogTest, FullScreenDialogCoversTheDevicesScreenAndDoneSendsOk) {
   initFlags = SHIDIF_DONEBUTTON | SHIDIF_SIZEDLGFULLSCREEN;
+  SetDeviceScreen(owner);
   RECT placed{}, expected{};
   GetWindowRect(owner, &expected);
   QTimer::singleShot(0, [&] {
@@ -81,6 +84,7 @@ TEST_F(ShellDialogTest, FullScreenDialogCoversItsOwnerAndDoneSendsOk) {
   EXPECT_EQ(placed.top, expected.top);
   EXPECT_EQ(placed.right, expected.right);
   EXPECT_EQ(placed.bottom, expected.bottom);
+  SetDeviceScreen(nullptr);
   ASSERT_EQ(commands.size(), 1u);
   EXPECT_EQ(commands[0], MAKEWPARAM(IDOK, BN_CLICKED));
 }

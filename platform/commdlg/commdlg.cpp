@@ -29,6 +29,7 @@ BOOL ChooseColor(CHOOSECOLORW* chooser) {
                       owner ? owner->window() : nullptr);
   dialog.setObjectName(QStringLiteral("ColorChooser"));
   dialog.setOption(QColorDialog::DontUseNativeDialog);
+  PlaceOverOwner(&dialog, owner);  // over the sheet (or page) that asked, whole on its screen
   const ModalLoopMark mark([&dialog] { dialog.reject(); });
   if (dialog.exec() != QDialog::Accepted) return FALSE;
   chooser->rgbResult = ToColorRef(dialog.selectedColor());

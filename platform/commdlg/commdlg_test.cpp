@@ -6,7 +6,11 @@
 #include <QColorDialog>
 #include <QDialogButtonBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
+
+#include "coredll/host.h"
+#include "coredll/windows.h"
 
 namespace {
 
@@ -76,6 +80,47 @@ TEST(ChooseColorTest, WrongRecordSizeShowsNothing) {
   QApplication::processEvents();
   EXPECT_FALSE(shown.seen);
   EXPECT_EQ(chooser.rgbResult, RGB(0, 0, 255));
+}
+
+// The chooser opens over the window that asked (the sheet's page), centred on it, and whole on
+// its screen where centring would leave the screen.
+TEST(ChooseColorTest, OpensCentredOverItsOwnerAndWholeOnTheScreen) {
+  WNDCLASSW ownerClass{};
+  ownerClass.lpfnWndProc = DefWindowProcW;
+  ownerClass.lpszClassName = u"ChooserOwner";
+  RegisterClassW(&ownerClass);
+  const QRect screen = QApplication::primaryScreen()->availableGeometry();
+  const struct Case {
+    const char* what;
+    QRect owner;
+    bool centred;  // else moved onto the screen
+  } cases[] = {{"in the middle of the screen", QRect(screen.center() - QPoint(120, 160), QSize(240, 320)), true},
+               {"in the screen's corner", QRect(screen.topLeft(), QSize(240, 320)), false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HWND owner = CreateWindowExW(0, u"ChooserOwner", u"", WS_VISIBLE, c.owner.x(), c.owner.y(), c.owner.width(),
+                                 c.owner.height(), nullptr, nullptr, nullptr, nullptr);
+    COLORREF custom[16] = {};
+    CHOOSECOLORW chooser = Chooser(custom);
+    chooser.hwndOwner = owner;
+    QRect placed;
+    QTimer::singleShot(0, [&] {
+      auto* dialog = qobject_cast<QColorDialog*>(QApplication::activeModalWidget());
+      if (dialog == nullptr) return;
+      placed = dialog->frameGeometry();
+      dialog->reject();
+    });
+    ChooseColor(&chooser);
+    ASSERT_FALSE(placed.isEmpty());
+    EXPECT_TRUE(screen.contains(placed)) << "whole on the screen";
+    if (c.centred) {
+      EXPECT_LE((placed.center() - c.owner.center()).manhattanLength(), 8);
+    } else {
+      EXPECT_EQ(placed.topLeft(), screen.topLeft()) << "moved no further than onto the screen";
+    }
+    DestroyWindow(owner);
+  }
+  UnregisterClassW(u"ChooserOwner", nullptr);
 }
 
 }  // namespace

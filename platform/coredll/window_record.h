@@ -88,11 +88,6 @@ void ShowDrawn(HWND window);
 void QueuePaint(HWND window);
 // Sends the pending erase and the paint message, then shows what they drew (windows.cpp).
 void DispatchPaint(HWND window);
-// Copies a window's backing image straight into the image the toolkit paints the window's
-// screen with (device, the window's client area at origin in it) over the region, in the
-// device's coordinates, with no painter; false when the device is not such an image (then
-// the caller paints).
-bool CopyToScreenImage(const QImage& backing, QPaintDevice* device, QPoint origin, const QRegion& region);
 // Posted messages not yet delivered (paint_cycle.cpp).
 int& PostedMessagesPending();
 // The live windows whose top-level window's surface is the given one (windows.cpp).

@@ -8,8 +8,8 @@
 #include <map>
 #include <utility>
 
+#include "display/display.h"
 #include "window_record.h"
-#include "x11_visibility.h"
 
 namespace {
 
@@ -55,7 +55,7 @@ class SurfaceWatch : public QObject {
       state.exposed = surface->isExposed();
       state.minimized = surface->windowStates() & Qt::WindowMinimized;
     });
-    if (!wasExposed && surface->isExposed()) WatchX11Visibility(surface);  // mapped again
+    if (!wasExposed && surface->isExposed()) FollowVisibility(surface);  // mapped again
     return false;
   }
 };
@@ -87,5 +87,5 @@ void WatchSurface(QWindow* surface) {
   QObject::connect(surface, &QObject::destroyed, [surface] { Surfaces().erase(surface); });
   // The windows may come from a surface that went while it was not seen.
   Apply(surface, Surfaces()[surface].Seen());
-  WatchX11Visibility(surface);
+  FollowVisibility(surface);
 }

@@ -2,7 +2,8 @@
 // device's windows, whether the display shows any of it. The toolkit tells when a surface is
 // minimized, unmapped or on another workspace (it is no longer exposed); a presenter tells
 // what only the display knows, through SetSurfaceSeen: an X server that the window is wholly
-// covered (x11_visibility.cpp), a compositor that no longer asks for frames. While a surface
+// covered (display/x11_visibility.h), a Wayland compositor that no longer asks for frames
+// (display/wayland_present.h). While a surface
 // cannot be seen, as while a device's screen is off, its windows are not painted (what was
 // invalidated waits) and their short timers wake it every two seconds, all at once; seen
 // again, the timers keep their own periods and the waiting paints come at once. Shared by this

@@ -15,6 +15,7 @@
 #include "coredll/host.h"
 #include "coredll/test_hooks.h"
 #include "device_screen.h"
+#include "display/display.h"
 #include "pixel_ratio.h"
 #include "window_accessible.h"
 #include "window_record.h"
@@ -116,10 +117,11 @@ QPoint ClientOrigin(HWND window) {
 }
 
 // A child's place is in its parent's client coordinates, a top-level window's on the device's
-// screen.
+// screen; a pop-up with an owner (a dialog) is kept whole on the host's screen.
 QRect HostGeometry(HWND window, int x, int y, int width, int height) {
-  const QPoint origin = IsChildWindow(window) ? QPoint(0, 0) : DeviceScreenOrigin();
-  return QRect(origin + QPoint(x, y), QSize(std::max(width, 0), std::max(height, 0)));
+  if (IsChildWindow(window)) return QRect(x, y, std::max(width, 0), std::max(height, 0));
+  const QRect geometry(DeviceScreenOrigin() + QPoint(x, y), QSize(std::max(width, 0), std::max(height, 0)));
+  return window->parent ? WholeOnScreen(geometry) : geometry;
 }
 
 void DestroyTree(HWND window) {
@@ -143,7 +145,9 @@ void DestroyTree(HWND window) {
 // Keeps a pop-up above its owner's top-level window.
 void AttachToOwner(HWND window) {
   if (IsChildWindow(window) || !FindWindowRecord(window->parent)) return;
-  QWindow* owner = window->parent->widget->window()->windowHandle();
+  QWidget* ownerWidget = window->parent->widget->window();
+  PrepareOwnedWindow(window->widget, ownerWidget);
+  QWindow* owner = ownerWidget->windowHandle();
   window->widget->winId();
   if (owner && window->widget->windowHandle()) window->widget->windowHandle()->setTransientParent(owner);
 }
@@ -189,6 +193,7 @@ bool DeviceWindowWidget::event(QEvent* event) {
 
 void DeviceWindowWidget::paintEvent(QPaintEvent* event) {
   if (!record || record->backing.isNull()) return;
+  FollowToolkitPaint(this, record->backing, event->region());
   QPoint offset;
   QPaintDevice* device = redirected(&offset);
   if (device && CopyToScreenImage(record->backing, device, -offset, event->region().translated(-offset))) return;
@@ -233,6 +238,7 @@ LPARAM MousePosition(const QMouseEvent* event) {
 }  // namespace
 
 void DeviceWindowWidget::mousePressEvent(QMouseEvent* event) {
+  NotePointerPress(this, event->globalPosition().toPoint());
   if (record && event->button() == Qt::LeftButton)
     SendMessageW(record, WM_LBUTTONDOWN, MK_LBUTTON, MousePosition(event));
 }
@@ -535,7 +541,9 @@ BOOL ScreenToClient(HWND window, POINT* point) {
 BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL repaint) {
   if (!FindWindowRecord(window)) return FALSE;
   RECT old = RectInParent(window);
-  window->widget->setGeometry(HostGeometry(window, x, y, width, height));
+  const QRect place = HostGeometry(window, x, y, width, height);
+  window->widget->setGeometry(place);
+  if (!IsChildWindow(window)) FollowOwnedWindowPlace(window->widget, place);
   NoteGeometryChange();
   ApplyWindowSize(window);
   if (repaint && FindWindowRecord(window)) {

@@ -10,6 +10,8 @@
 
 #include "coredll/types.h"
 
+class QMenu;
+class QPoint;
 class QWidget;
 
 // The device root: the host folder that stands for the handheld's file system and holds its
@@ -41,11 +43,28 @@ class DEVICE_API TodayRunningMark {
 // Whether a Today screen is running on the device root.
 DEVICE_API bool IsTodayRunning();
 
-// How windows reach an X server, for a host to call before it makes its application object:
-// each update's pixels are sent with the update, not through shared memory, with which the
-// toolkit waits for the server to be done with the last update before drawing the next (a
-// round trip every frame). A QT_XCB_NO_MITSHM already in the environment is kept.
+// How windows reach the display, for a host to call before it makes its application object.
+// On X, each update's pixels are sent with the update, not through shared memory, with which
+// the toolkit waits for the server to be done with the last update before drawing the next (a
+// round trip every frame); a QT_XCB_NO_MITSHM already in the environment is kept. On Wayland,
+// the bar, its dialogs and its menu get their roles from this library (DockAsBar).
 DEVICE_API void PrepareDisplay();
+
+// The desktop's bar: a top-level window, not yet shown, docked along the top (or bottom) edge
+// of its screen, which other windows keep clear of: on X11 a dock window with a strut, on
+// Wayland a layer surface with an exclusive zone (`closed` is called when the compositor
+// ends it). False when the desktop offers programs no docked bars: the window stays an
+// ordinary one of its size.
+DEVICE_API bool DockAsBar(HWND window, bool bottom, void (*closed)());
+// Once the bar has its final place and height (after MoveWindow): the room it reserves
+// follows, and from then on dialogs open right beside the bar, on a device's screen as wide as
+// the bar (the item's dialogs are laid out from its width) and as high as the Today window.
+DEVICE_API void SetBarHeight(HWND window, int height);
+// A window of the toolkit's own (a chooser of another device library), not yet shown, placed
+// centred over its owner's window and whole on the screen.
+DEVICE_API void PlaceOverOwner(QWidget* window, QWidget* owner);
+// Opens a menu at `at` (over's coordinates) as a popup of over's window.
+DEVICE_API void PopUpMenu(QMenu* menu, QWidget* over, QPoint at);
 
 // The user-interface thread's event loop: posted messages, timers, paints and download
 // callbacks are all delivered from here. Delivers events for the given time, then returns.

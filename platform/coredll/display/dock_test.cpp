@@ -1,6 +1,7 @@
 // The strut a docked strip asks for: its height from its edge of the root window, across the
 // strip's own span, whatever screen of the root window it lies on.
-#include "dock_hints.h"
+#include "display/bar_place.h"
+#include "display/x11_dock.h"
 
 #include <gtest/gtest.h>
 
@@ -38,6 +39,44 @@ TEST(AreaBesideStrip, IsTheLargerPartOfTheAvailableAreaAboveOrBelowTheStrip) {
       {"nothing left", {0, 0, 800, 20}, {0, 0, 800, 20}, {}},
   };
   for (const Case& c : cases) EXPECT_EQ(AreaBesideStrip(c.available, c.strip), c.area) << c.what;
+}
+
+}  // namespace
+
+namespace {
+
+// The device's screen of a bar: the Today window's size, against the bar on the side where
+// there is room, centred under the press where the screen allows.
+TEST(DeviceScreenBesideBar, LiesAgainstTheBarUnderThePressAndWithinTheScreen) {
+  const QSize size(240, 320);
+  const struct Case {
+    const char* what;
+    QRect besideBar, bar;
+    int pressX;
+    QRect screen;
+  } cases[] = {
+      {"below a top bar, under the press", {0, 20, 1920, 1060}, {0, 0, 1920, 20}, 1000, {880, 20, 240, 320}},
+      {"above a bottom bar", {0, 0, 1920, 1060}, {0, 1060, 1920, 20}, 1000, {880, 740, 240, 320}},
+      {"a press near the left edge", {0, 20, 1920, 1060}, {0, 0, 1920, 20}, 10, {0, 20, 240, 320}},
+      {"a press near the right edge", {0, 20, 1920, 1060}, {0, 0, 1920, 20}, 1915, {1680, 20, 240, 320}},
+      {"the right of two screens", {1920, 20, 1280, 1004}, {1920, 0, 1280, 20}, 3100, {2960, 20, 240, 320}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(DeviceScreenBesideBar(c.besideBar, c.bar, size, c.pressX), c.screen) << c.what;
+}
+
+TEST(WholeWithin, MovesAWindowAsLittleAsItTakesToBeWholeInTheArea) {
+  const QRect area(0, 20, 1920, 1060);
+  const struct Case {
+    const char* what;
+    QRect window, placed;
+  } cases[] = {
+      {"already whole", {100, 100, 300, 200}, {100, 100, 300, 200}},
+      {"past the right edge", {1800, 100, 300, 200}, {1620, 100, 300, 200}},
+      {"over the bar above", {100, 0, 300, 200}, {100, 20, 300, 200}},
+      {"past the bottom", {100, 1000, 300, 200}, {100, 880, 300, 200}},
+      {"wider than the area keeps its left edge in it", {-50, 100, 2000, 200}, {0, 100, 2000, 200}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(WholeWithin(c.window, area), c.placed) << c.what;
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The X server's word on whether a top-level window is wholly covered, fed to window_seen.h:
 // the server reports a window's visibility to a client that asks (VisibilityNotify: wholly
 // covered or not), and sends exposures only for parts that can be seen. Under a compositing
-// window manager every window counts as uncovered. Shared by this library's files only.
+// window manager every window counts as uncovered. Shared by the display files of this library
+// only.
 #pragma once
 
 class QWindow;

@@ -1,4 +1,4 @@
-#include "dock_hints.h"
+#include "display/x11_dock.h"
 
 #include <QtGui/qguiapplication_platform.h>
 #include <QGuiApplication>
@@ -46,29 +46,7 @@ int RootHeight(xcb_connection_t* connection, xcb_window_t window) {
 
 }  // namespace
 
-QRect AreaBesideStrip(const QRect& available, const QRect& strip) {
-  const int above = std::clamp(strip.top(), available.top(), available.bottom() + 1) - available.top();
-  const int below = available.bottom() - std::clamp(strip.bottom(), available.top() - 1, available.bottom());
-  if (above <= 0 && below <= 0) return QRect();
-  if (above >= below) return QRect(available.left(), available.top(), available.width(), above);
-  return QRect(available.left(), available.bottom() + 1 - below, available.width(), below);
-}
-
-StrutPartial StripStrut(const QRect& strip, int rootHeight, bool bottom) {
-  StrutPartial strut{};
-  const auto left = static_cast<std::uint32_t>(std::max(strip.left(), 0));
-  const auto right = static_cast<std::uint32_t>(std::max(strip.right(), 0));
-  if (bottom) {
-    strut[3] = static_cast<std::uint32_t>(std::max(rootHeight - strip.top(), 0));
-    strut[10] = left;
-    strut[11] = right;
-  } else {
-    strut[2] = static_cast<std::uint32_t>(std::max(strip.bottom() + 1, 0));
-    strut[8] = left;
-    strut[9] = right;
-  }
-  return strut;
-}
+bool OnX11() { return X11Connection() != nullptr; }
 
 void MarkAsDock(QWidget* window) {
   xcb_connection_t* connection = X11Connection();

@@ -1,4 +1,4 @@
-#include "x11_visibility.h"
+#include "display/x11_visibility.h"
 
 #include <QtGui/qguiapplication_platform.h>
 #include <QAbstractNativeEventFilter>

@@ -1,4 +1,4 @@
-#include "x11_present.h"
+#include "display/x11_present.h"
 
 #include <QtGui/qguiapplication_platform.h>
 #include <QGuiApplication>
