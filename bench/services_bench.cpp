@@ -1,16 +1,25 @@
-// The live content's speed: reading a large feed into the model, and answering the ticker's
-// requests from what the content holds (the server's own work, without the socket).
+// The live content's speed: reading a large feed into the model, a refresh round of many
+// feeds, and answering the ticker's requests from what the content holds (the server's own
+// work, without the socket).
 #include <benchmark/benchmark.h>
+
+#include <httplib.h>
+#include <time.h>
 
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "content_cache.h"
 #include "live_content.h"
 #include "news_merge.h"
+#include "news_section.h"
 #include "service_routes.h"
 #include "testing/generated_feed.h"
 
@@ -35,6 +44,143 @@ void BM_ReadFeedIntoModel(benchmark::State& run) {
   run.SetBytesProcessed(static_cast<std::int64_t>(run.iterations()) * feed.size());
 }
 BENCHMARK(BM_ReadFeedIntoModel)->Unit(benchmark::kMillisecond);
+
+double ProcessCpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// A feed of its own for each of `count` addresses: ten items, the newest of all in the last
+// feed, so that its item heading the World page means that every feed has been read.
+std::string MakeNumberedFeed(int feed) {
+  std::string text =
+      "<?xml version=\"1.0\"?><rss version=\"2.0\"><channel><title>Feed " + std::to_string(feed) + "</title>";
+  for (int i = 0; i < 10; ++i) {
+    const std::string id = std::to_string(feed) + "-" + std::to_string(i);
+    const QDateTime time = QDateTime::fromSecsSinceEpoch(1773100800 + feed * 10 - i, Qt::UTC);
+    text += "<item><title>Feed " + id + ": the council backs the harbour works</title><link>https://wire.example/" +
+            id + "</link><guid>" + id + "</guid><pubDate>" + time.toString(Qt::RFC2822Date).toStdString() +
+            "</pubDate><description>&lt;p&gt;The council met on &lt;b&gt;Tuesday&lt;/b&gt; and agreed the plan for the "
+            "harbour front after a debate that ran late.&lt;/p&gt;</description></item>";
+  }
+  return text + "</channel></rss>";
+}
+
+std::string NewestTitle(int count) {
+  return "Feed " + std::to_string(count - 1) + "-0: the council backs the harbour works";
+}
+
+// The feeds on a loopback server, each with an ETag: asked again with it, a feed answers 304.
+class ManyFeeds {
+ public:
+  explicit ManyFeeds(int count) {
+    for (int f = 0; f < count; ++f) bodies.push_back(MakeNumberedFeed(f));
+    http.new_task_queue = [] { return new httplib::ThreadPool(8); };
+    http.Get(R"(/feeds/(\d+)\.xml)", [this](const httplib::Request& request, httplib::Response& response) {
+      ++served;
+      response.set_header("ETag", "\"1\"");
+      if (request.get_header_value("If-None-Match") == "\"1\"")
+        response.status = 304;
+      else
+        response.set_content(bodies.at(std::stoul(request.matches[1])), "application/rss+xml");
+    });
+    port = http.bind_to_any_port("127.0.0.1");
+    listener = std::thread([this] { http.listen_after_bind(); });
+    while (!http.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ~ManyFeeds() {
+    http.stop();
+    listener.join();
+  }
+  QString Address(int feed) const { return QStringLiteral("http://127.0.0.1:%1/feeds/%2.xml").arg(port).arg(feed); }
+
+  std::atomic<int> served{0};
+
+ private:
+  std::vector<std::string> bodies;
+  httplib::Server http;
+  int port = -1;
+  std::thread listener;
+};
+
+// Waits, polling, for a condition; false after five minutes.
+bool WaitFor(const std::function<bool()>& condition) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+// A refresh round of `count` World feeds on a loopback server. The time is the process's CPU
+// time, which holds the server's own work and the polling too: the services' share is less.
+//   changed:1  the first round, from the live content's start with an empty cache to its
+//              end: every feed fetched, read, kept in the cache and merged;
+//   changed:0  a later round, rounds running back to back: every feed asked again
+//              conditionally and answering 304, from the first round's last answer to the
+//              second's.
+void BM_RefreshRoundOfManyFeeds(benchmark::State& run) {
+  const int count = static_cast<int>(run.range(0));
+  const bool changed = run.range(1) != 0;
+  ManyFeeds upstream(count);
+  const NewsSection* world = FindService2Section("NYT_HomePage");
+  for (auto _ : run) {
+    QTemporaryDir folder;
+    LiveOptions options;
+    for (int f = 0; f < count; ++f) options.config.feeds[0] << upstream.Address(f);
+    options.config.newsSeconds = changed ? 3600 : 1;
+    options.config.quoteSeconds = options.config.weatherSeconds = 3600;
+    options.cachePath = folder.filePath("services.sqlite");
+    upstream.served = 0;
+    double start = ProcessCpuSeconds();
+    {
+      LiveContent content(options);
+      const auto read = [&] {
+        const NewsReport report = content.ListNews(*world, QDateTime::currentSecsSinceEpoch());
+        return upstream.served >= count && report.headlines && !report.headlines->empty() &&
+               report.headlines->front().title == NewestTitle(count);
+      };
+      bool ended = WaitFor(read);
+      if (ended && !changed) {
+        start = ProcessCpuSeconds();
+        ended = WaitFor([&] { return upstream.served >= 2 * count; });
+        // The last answers taken, whose requests are still in flight.
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+      }
+      if (!ended) run.SkipWithError("the round did not end within 5 minutes");
+      if (!changed) run.SetIterationTime(ProcessCpuSeconds() - start);
+    }
+    if (changed) run.SetIterationTime(ProcessCpuSeconds() - start);
+  }
+  run.counters["feeds"] = count;
+}
+BENCHMARK(BM_RefreshRoundOfManyFeeds)
+    ->ArgNames({"feeds", "changed"})
+    ->ArgsProduct({{1000, 10000}, {1, 0}})
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+// The merge of a category of `count` feeds of ten items each into its headlines: once per
+// second at most while a round brings their answers (it used to be once per answer).
+void BM_MergeCategoryOfManyFeeds(benchmark::State& run) {
+  const int count = static_cast<int>(run.range(0));
+  std::vector<std::vector<FeedItem>> feeds(count);
+  std::vector<const std::vector<FeedItem>*> lists;
+  for (int f = 0; f < count; ++f) {
+    QString error;
+    if (!ReadFeed(QByteArray::fromStdString(MakeNumberedFeed(f)), QUrl("https://wire.example/"), feeds[f], error))
+      run.SkipWithError("a feed was not read");
+    lists.push_back(&feeds[f]);
+  }
+  std::size_t shown = 0;
+  for (auto _ : run) shown = MergeFeeds(lists).size();
+  if (shown == 0) run.SkipWithError("no headlines");
+  run.counters["headlines"] = static_cast<double>(shown);
+}
+BENCHMARK(BM_MergeCategoryOfManyFeeds)->ArgName("feeds")->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 // Live content restored from a cache written beforehand, its upstreams on a closed loopback
 // port: every answer comes from what the content holds.

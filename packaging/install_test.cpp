@@ -63,8 +63,9 @@ TEST(Installation, InstalledTodayScreenRunsFromThePrefixAgainstTheInstalledServi
 
   QFile unit(installed.filePath("lib/systemd/user/glimline-services.service"));
   ASSERT_TRUE(unit.open(QIODevice::ReadOnly));
-  EXPECT_TRUE(
-      unit.readAll().contains(("ExecStart=" + installed.filePath("bin/glimline-services") + " --live").toUtf8()));
+  const QByteArray unitText = unit.readAll();
+  EXPECT_TRUE(unitText.contains(("ExecStart=" + installed.filePath("bin/glimline-services") + " --live\n").toUtf8()));
+  EXPECT_FALSE(unitText.contains("--control"));
 
   QProcess services;
   services.start(installed.filePath("bin/glimline-services"), {"--port", "0"});

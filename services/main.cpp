@@ -1,10 +1,7 @@
 // glimline-services: the four page services the ticker reads (quotes, weather and two news
 // services), served together on one loopback port, with invented, lifelike content or, with
 // --live, content from real news feeds, a quote source and a weather source.
-#include <pthread.h>
-
 #include <QCoreApplication>
-#include <QFileInfo>
 
 #include <cerrno>
 #include <csignal>
@@ -14,12 +11,15 @@
 #include <string>
 #include <vector>
 
+#include "config_file.h"
 #include "content_cache.h"
 #include "demo_content.h"
+#include "listen_failure.h"
 #include "live_config.h"
 #include "live_content.h"
 #include "opml_import.h"
 #include "page_server.h"
+#include "stop_signals.h"
 
 namespace {
 
@@ -31,9 +31,7 @@ const char* const USAGE =
     "The page services the glimLine ticker reads: stock quotes, weather and two news services,\n"
     "with invented content or, with --live, content from news feeds, a quote and a weather source.\n"
     "They serve on 127.0.0.1 only; the port in use is printed on the first line of standard\n"
-    "output. While they run, GET /_status answers the state of the content's sources, and\n"
-    "/_control/fault?path=P&kind=K&value=V, /_control/reset and /_control/faults set, clear and\n"
-    "list faults as --fault does.\n"
+    "output. While they run, GET /_status answers the state of the content's sources.\n"
     "\n"
     "Options:\n"
     "  --port N                     serve on port N (8650); 0 picks a free port\n"
@@ -45,6 +43,9 @@ const char* const USAGE =
     "                               than once. KIND: delay=MS, trickle=BYTES_PER_SECOND,\n"
     "                               cut=BYTES, status=CODE, oversize-before[=BYTES],\n"
     "                               oversize-after[=BYTES], hang[=BYTES], close\n"
+    "  --control                    for tests: let faults change while the services run, by\n"
+    "                               POST /_control/fault?path=P&kind=K&value=V, /_control/reset\n"
+    "                               and /_control/faults\n"
     "  --log                        log every request on standard error, and with --live every\n"
     "                               upstream fetch\n"
     "  --live                       serve content from the feeds and sources of the\n"
@@ -77,8 +78,10 @@ bool ParseNumber(const char* text, unsigned long long max, unsigned long long& n
 std::string ReadOptions(int argc, char** argv, ProgramOptions& options) {
   for (int i = 1; i < argc; ++i) {
     const std::string option = argv[i];
-    if (option == "--log" || option == "--live") {
-      (option == "--log" ? options.service.logRequests : options.live) = true;
+    if (option == "--log" || option == "--live" || option == "--control") {
+      (option == "--log"    ? options.service.logRequests
+       : option == "--live" ? options.live
+                            : options.service.control) = true;
       continue;
     }
     if (i + 1 >= argc) return "missing value after " + option;
@@ -97,6 +100,7 @@ std::string ReadOptions(int argc, char** argv, ProgramOptions& options) {
       Fault fault;
       std::string error;
       if (!ParseFaultSpec(value, fault, error)) return error;
+      if (options.faults.size() >= FAULT_LIMIT) return "at most " + std::to_string(FAULT_LIMIT) + " faults";
       options.faults.push_back(fault);
     } else if (option == "--config" || option == "--import-opml") {
       if (*value == '\0') return option + " needs a file";
@@ -115,19 +119,23 @@ int Fail(const std::string& message) {
   return 2;
 }
 
-// The configuration file, written with its defaults if there is none yet.
+// The configuration file, written with its defaults where nothing stands yet; a warning for
+// each setting set twice.
 bool ReadConfig(const QString& path, LiveConfig& config, QString& error) {
-  if (!QFileInfo::exists(path)) {
+  if (IsConfigMissing(path)) {
     if (!WriteDefaultConfig(path, error)) return false;
     std::fprintf(stderr, "glimline-services: wrote the default configuration to %s\n", path.toUtf8().constData());
   }
-  return ReadLiveConfig(path, config, error);
+  QStringList warnings;
+  if (!ReadLiveConfig(path, config, error, &warnings)) return false;
+  for (const QString& warning : warnings)
+    std::fprintf(stderr, "glimline-services: warning: %s\n", warning.toUtf8().constData());
+  return true;
 }
 
-// Serves until one of the stop signals arrives, the live content or else the demonstration
-// content of the seed. The content, owned by the server, ends with it, before the application
-// object.
-int Serve(const ProgramOptions& options, const sigset_t& stopSignals) {
+// Serves until a stop signal arrives, the live content or else the demonstration content of
+// the seed. The content, owned by the server, ends with it, before the application object.
+int Serve(const ProgramOptions& options, StopSignals& stop) {
   ServiceOptions service = options.service;
   if (options.live) {
     LiveOptions live;
@@ -142,21 +150,18 @@ int Serve(const ProgramOptions& options, const sigset_t& stopSignals) {
   PageServer server(std::move(service), options.port);
   for (const Fault& fault : options.faults) SetFault(server.Faults(), fault);
   if (server.Port() < 0) {
-    std::fprintf(stderr, "glimline-services: cannot listen on 127.0.0.1:%d\n", options.port);
+    std::fprintf(stderr, "glimline-services: %s\n", DescribeListenFailure(options.port).c_str());
     return 1;
   }
   std::printf("%d\n", server.Port());
   std::fflush(stdout);
-  int received = 0;
-  sigwait(&stopSignals, &received);
+  stop.Wait();
   return 0;
 }
 
 int Import(const ProgramOptions& options) {
-  LiveConfig config;
   QString report, error;
-  if (!ReadConfig(options.config, config, error) || !ImportOpml(options.opml, options.config, report, error))
-    return Fail(error.toStdString());
+  if (!ImportOpml(options.opml, options.config, report, error)) return Fail(error.toStdString());
   std::printf("%s\n", report.toUtf8().constData());
   return 0;
 }
@@ -178,16 +183,12 @@ int main(int argc, char** argv) {
   const std::string refused = ReadOptions(argc, argv, options);
   if (!refused.empty()) return Fail(refused + " (see --help)");
 
-  // SIGINT and SIGTERM are taken by this thread alone (sigwait in Serve); every thread started
-  // after the mask is set inherits it.
-  sigset_t stopSignals;
-  sigemptyset(&stopSignals);
-  sigaddset(&stopSignals, SIGINT);
-  sigaddset(&stopSignals, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+  // Before any thread starts: every thread inherits the blocked stop signals. The stop ends
+  // last, after the application object.
+  StopSignals stop;
   std::signal(SIGPIPE, SIG_IGN);
 
   QCoreApplication application(argc, argv);
   if (options.config.isEmpty()) options.config = DefaultConfigPath();
-  return options.opml.isEmpty() ? Serve(options, stopSignals) : Import(options);
+  return options.opml.isEmpty() ? Serve(options, stop) : Import(options);
 }

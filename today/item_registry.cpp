@@ -90,8 +90,11 @@ std::vector<ItemEntry> ReadItemEntries() {
 
 std::vector<std::string> ItemLibraryFolders() {
   const QDir program(QCoreApplication::applicationDirPath());
-  const QString candidates[] = {program.path(), program.filePath(QStringLiteral(GLIMLINE_INSTALLED_PLUGIN_DIR)),
-                                QString::fromStdString(GetDeviceRoot() + "/Windows")};
+  std::vector<QString> candidates = {program.path(), program.filePath(QStringLiteral(GLIMLINE_INSTALLED_PLUGIN_DIR))};
+  // The device root's Windows folder counts only as a folder of its own: as a link it could
+  // lead anywhere.
+  const QString windows = QString::fromStdString(GetDeviceRoot() + "/Windows");
+  if (!QFileInfo(windows).isSymLink()) candidates.push_back(windows);
   std::vector<std::string> folders;
   for (const QString& candidate : candidates) {
     const QString real = QFileInfo(candidate).canonicalFilePath();

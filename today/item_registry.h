@@ -24,7 +24,8 @@ std::vector<ItemEntry> ReadItemEntries();
 
 // The folders item libraries are loaded from, by their real paths: the program's own folder,
 // its installed plug-in folder (GLIMLINE_INSTALLED_PLUGIN_DIR, relative to the program's
-// folder) and the device root's Windows folder. Those that do not exist are left out.
+// folder) and the device root's Windows folder unless it is a link. Those that do not exist
+// are left out.
 std::vector<std::string> ItemLibraryFolders();
 // The real path, links resolved, of an entry's library that lies in one of those folders.
 // Any other is refused, with a message naming the item on standard error: the registry can

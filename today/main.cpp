@@ -17,6 +17,7 @@
 #include "device_programs.h"
 #include "frame_stats.h"
 #include "item_registry.h"
+#include "service_notices.h"
 #include "today_menu.h"
 #include "today_options.h"
 #include "today_run.h"
@@ -79,6 +80,7 @@ int RunToday(const TodayOptions& options, const QScreen& display) {
                           : "its default item with default options");
   }
   const TodayRunningMark running;  // until the screen is gone and its items have saved
+  const ServiceNotices notices;
   CreateDevicePrograms();
   const std::u16string plugin = BuiltPlugin();
   RegisterDefaultItem(plugin);

@@ -9,6 +9,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QTcpServer>
 #include <QTemporaryDir>
 
 #include <grp.h>
@@ -28,6 +29,7 @@
 #include "coredll/test_hooks.h"
 #include "demo_content.h"
 #include "page_server.h"
+#include "testing/foreign_listener.h"
 #include "testing/registry_file.h"
 #include "testing/scoped_device_root.h"
 
@@ -335,6 +337,68 @@ TEST_F(TodayProgramTest, NewsComesBackOnceHungServicesHealAndEveryLaterRequestRe
   EXPECT_GE(newsAfterHealing.size(), 5u) << "a request for each category";
 }
 
+// A loopback port where nothing listens (free a moment ago).
+int FreePort() {
+  QTcpServer probe;
+  return probe.listen(QHostAddress::LocalHost, 0) ? probe.serverPort() : 0;
+}
+
+// With nothing on the page services' port, today says once which address it tried and how the
+// services are started; once a service listens there, it says once that it answers again.
+TEST_F(TodayProgramTest, SaysOnceThatNoPageServiceAnswersAndOnceThatOneAnswersAgain) {
+  const int closedPort = FreePort();
+  ASSERT_GT(closedPort, 0);
+  const QString address = QString("127.0.0.1:%1").arg(closedPort);
+  const QString refused = "glimline-today: no page service answers at " + address;
+  const QString again = "glimline-today: the page service at " + address + " answers again";
+  QProcess today;
+  StartToday(today, {"--seconds", "100", "--lines"}, closedPort);
+  QString err;
+  const auto waitFor = [&](const QString& text) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!err.contains(text) && today.state() != QProcess::NotRunning &&
+           std::chrono::steady_clock::now() < deadline) {
+      today.waitForReadyRead(200);
+      today.readAllStandardOutput();
+      err += QString::fromUtf8(today.readAllStandardError());
+    }
+    return err.contains(text);
+  };
+  ASSERT_TRUE(waitFor(refused)) << err.toStdString();
+  const PageServer late(DemoServiceOptions(), closedPort);
+  ASSERT_EQ(late.Port(), closedPort);
+  EXPECT_TRUE(waitFor(again)) << err.toStdString();
+  today.terminate();
+  EXPECT_TRUE(today.waitForFinished(10000));
+  err += QString::fromUtf8(today.readAllStandardError());
+
+  EXPECT_EQ(err.count(refused), 1) << err.toStdString();
+  EXPECT_EQ(err.count(again), 1) << err.toStdString();
+  EXPECT_TRUE(err.contains("glimline-services")) << err.toStdString();
+}
+
+// A ticker pointed at a page service of another user shows nothing from it, sends it nothing
+// and says why.
+TEST_F(TodayProgramTest, APageServiceOfAnotherUserIsNeitherAskedNorShownAndIsSaid) {
+  if (geteuid() != 0) GTEST_SKIP() << "skipped: only root can make a listener of another user";
+  ForeignListener foreign;
+  ASSERT_GT(foreign.Port(), 0) << "the other user's listener could not be made";
+  HKEY stocks = OpenOptions(u"Stocks");
+  WriteText(stocks, u"Symbol[00]", u"IBM");
+  RegCloseKey(stocks);
+  QProcess today;
+  StartToday(today, {"--seconds", "4", "--lines"}, foreign.Port());
+  ASSERT_TRUE(today.waitForFinished(60000));
+  const QString out = QString::fromUtf8(today.readAllStandardOutput());
+  const QString err = QString::fromUtf8(today.readAllStandardError());
+  EXPECT_TRUE(out.contains(TICKER_LINE)) << out.toStdString();
+  EXPECT_FALSE(out.contains("6.66")) << out.toStdString();
+  EXPECT_EQ(foreign.Connections(), 0);
+  const QString server = QString("127.0.0.1:%1").arg(foreign.Port());
+  EXPECT_EQ(err.count("the server on " + server + " belongs to user"), 1) << err.toStdString();
+  EXPECT_EQ(err.count("no page service answers at " + server), 1) << err.toStdString();
+}
+
 // A device root that cannot be used is said with its path and the reason, and the Today
 // screen still shows its default item with the default options.
 TEST_F(TodayProgramTest, AnUnusableDeviceRootIsSaidAndTheDefaultItemStillRuns) {
@@ -369,9 +433,10 @@ TEST_F(TodayProgramTest, AnUnusableDeviceRootIsSaidAndTheDefaultItemStillRuns) {
 // A device root that cannot be written still has its registry read: the settings stored there
 // show, the message says that changes are not kept, and the registry is left as it was.
 TEST_F(TodayProgramTest, AReadOnlyDeviceRootShowsTheSettingsStoredThere) {
-  HKEY stocks = OpenOptions(u"Stocks");
-  WriteText(stocks, u"Symbol[00]", u"IBM");
-  RegCloseKey(stocks);
+  HKEY misc = OpenOptions(u"Misc");
+  WriteNumber(misc, u"Date", 0);
+  WriteNumber(misc, u"Time", 0);
+  RegCloseKey(misc);
   CloseRegistry();  // everything in registry.db itself, no log beside it
   ASSERT_FALSE(fs::exists(root / "registry.db-wal"));
   const auto before = fs::last_write_time(root / "registry.db");
@@ -389,9 +454,12 @@ TEST_F(TodayProgramTest, AReadOnlyDeviceRootShowsTheSettingsStoredThere) {
       run.err.contains("cannot be written (Permission denied); the Today screen shows the items and settings "
                        "stored there and keeps no change to them"))
       << run.err.toStdString();
-  EXPECT_TRUE(run.out.contains(QRegularExpression(R"(\bIBM -?\d+\.\d{2} [+-]\d+\.\d{2}\b)"))) << run.out.toStdString();
+  // The stored options show in what the device itself tells (today's user may not read the
+  // test's services): the figures without the date and the time.
+  EXPECT_TRUE(run.out.contains(TICKER_LINE)) << run.out.toStdString();
+  EXPECT_FALSE(run.out.contains(QRegularExpression(R"(\b\d{1,2}:\d{2}:\d{2} ?(AM|PM)\b)"))) << run.out.toStdString();
   EXPECT_EQ(fs::last_write_time(root / "registry.db"), before);
-  EXPECT_TRUE(HasValue(u"Stocks", u"Symbol[00]"));
+  EXPECT_TRUE(HasValue(u"Misc", u"Date"));
 }
 
 // Only libraries in the program's own folders and the device root's Windows folder are
@@ -436,6 +504,27 @@ TEST_F(TodayProgramTest, ItemLibrariesLoadOnlyFromThePluginFolders) {
                                 " is not in a plug-in folder; it is not loaded";
     EXPECT_EQ(run.err.contains(QString::fromStdString(refused)), !c.loaded) << run.err.toStdString();
   }
+}
+
+// A device root whose Windows folder is a link to another folder: no item library loads
+// through it.
+TEST_F(TodayProgramTest, NoItemLibraryLoadsThroughALinkedWindowsFolder) {
+  QTemporaryDir outside;
+  const fs::path away = outside.path().toStdString();
+  fs::copy_file(MARKER_LIBRARY, away / "through.so");
+  fs::create_directory_symlink(away, root / "Windows");
+  HKEY item = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\glimLine\\Today\\Items\\Through", 0, nullptr, 0, KEY_WRITE,
+                            nullptr, &item, nullptr),
+            ERROR_SUCCESS);
+  WriteText(item, u"DLL", (root / "Windows" / "through.so").u16string());
+  WriteNumber(item, u"Enabled", 1);
+  RegCloseKey(item);
+  const Run run = RunTodayFor(2);
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_TRUE(run.out.contains(TICKER_LINE)) << run.out.toStdString();
+  EXPECT_FALSE(fs::exists(away / "through.so.loaded"));
+  EXPECT_TRUE(run.err.contains("glimline-today: item \"Through\": its library")) << run.err.toStdString();
 }
 
 // The control-panel programs are made as new files, never through a link: neither a link in

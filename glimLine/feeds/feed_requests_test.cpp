@@ -141,7 +141,8 @@ TEST_F(FeedRequests, EmptyZipCodeOrHiddenWeatherRequestsNothing) {
 }
 
 TEST_F(FeedRequests, RefusedRequestLeavesTheSlotIdle) {
-  setenv("GLIMLINE_SERVICE_HOST", "[::1", 1);  // no valid address can be made with this host
+  // In the form of an IPv6 address, but none: every address made with it is refused.
+  setenv("GLIMLINE_SERVICE_HOST", "[1:2]", 1);
   ReloadServiceSettings();
   wcscpy(state->quotes[0].symbol, u"MSFT");
   RefreshQuote(*state, 0);

@@ -1,5 +1,6 @@
 #include "feeds/service_settings.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -13,8 +14,19 @@ constexpr const WCHAR* SERVICES_KEY = u"Software\\glimLine\\Services";
 ServiceSettings settings;
 bool loaded = false;
 
+constexpr int MAX_PORT = 65535;
+
+bool IsNameCharacter(WCHAR c) {
+  return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'.' || c == u'-' ||
+         c == u'_';
+}
+
+bool IsAddressCharacter(WCHAR c) {
+  return (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F') || (c >= u'0' && c <= u'9') || c == u':' || c == u'.';
+}
+
 // A stored REG_SZ value replaces the default only if it is a non-empty terminated text.
-void ReadHost(HKEY key, const WCHAR* name, WCHAR (&value)[SERVICE_SETTING_CHARS]) {
+void ReadText(HKEY key, const WCHAR* name, WCHAR (&value)[SERVICE_SETTING_CHARS]) {
   WCHAR stored[SERVICE_SETTING_CHARS] = {};
   DWORD type = 0;
   DWORD size = sizeof stored - sizeof(WCHAR);
@@ -23,9 +35,32 @@ void ReadHost(HKEY key, const WCHAR* name, WCHAR (&value)[SERVICE_SETTING_CHARS]
   wcscpy(value, stored);
 }
 
+// A host value is taken only when it is HOST[:PORT]: it goes into every address as it is.
+void ReadHost(HKEY key, const WCHAR* name, WCHAR (&value)[SERVICE_SETTING_CHARS]) {
+  WCHAR stored[SERVICE_SETTING_CHARS] = {};
+  ReadText(key, name, stored);
+  if (IsServiceHost(stored)) wcscpy(value, stored);
+}
+
+// GLIMLINE_SERVICE_HOST, when set: all four hosts, or a message and no change when it is not
+// HOST[:PORT].
+void ReadEveryHostFromEnvironment() {
+  const char* everyHost = std::getenv("GLIMLINE_SERVICE_HOST");
+  if (everyHost == nullptr || everyHost[0] == 0) return;
+  WCHAR host[SERVICE_SETTING_CHARS] = {};
+  if (MultiByteToWideChar(CP_UTF8, 0, everyHost, -1, host, SERVICE_SETTING_CHARS) > 0 && IsServiceHost(host)) {
+    wcscpy(settings.quoteServiceHost, host);
+    wcscpy(settings.weatherServiceHost, host);
+    wcscpy(settings.newsService1Host, host);
+    wcscpy(settings.newsService2Host, host);
+    return;
+  }
+  std::fprintf(stderr, "glimLine: GLIMLINE_SERVICE_HOST is not HOST[:PORT] (%s); it is not used\n", everyHost);
+}
+
 void ReadStoryEndSentence(HKEY key) {
   WCHAR stored[SERVICE_SETTING_CHARS] = {};
-  ReadHost(key, u"storyEndSentence", stored);
+  ReadText(key, u"storyEndSentence", stored);
   if (stored[0] == 0) return;
   WideCharToMultiByte(CP_ACP, 0, stored, -1, settings.storyEndSentence, sizeof settings.storyEndSentence, nullptr,
                       nullptr);
@@ -49,19 +84,33 @@ void LoadServiceSettings() {
     RegCloseKey(key);
   }
 
-  const char* everyHost = std::getenv("GLIMLINE_SERVICE_HOST");
-  if (everyHost != nullptr && everyHost[0] != 0) {
-    WCHAR host[SERVICE_SETTING_CHARS] = {};
-    if (MultiByteToWideChar(CP_UTF8, 0, everyHost, -1, host, SERVICE_SETTING_CHARS) > 0) {
-      wcscpy(settings.quoteServiceHost, host);
-      wcscpy(settings.weatherServiceHost, host);
-      wcscpy(settings.newsService1Host, host);
-      wcscpy(settings.newsService2Host, host);
-    }
-  }
+  ReadEveryHostFromEnvironment();
   loaded = true;
 }
 }  // namespace
+
+bool IsServiceHost(const WCHAR* text) {
+  const WCHAR* end = text;
+  if (*end == u'[') {
+    for (++end; IsAddressCharacter(*end); ++end) {
+    }
+    if (end == text + 1 || *end != u']') return false;
+    ++end;
+  } else {
+    for (; IsNameCharacter(*end); ++end) {
+    }
+    if (end == text) return false;
+  }
+  if (*end == 0) return true;
+  if (*end != u':' || end[1] == 0) return false;
+  int port = 0;
+  for (++end; *end != 0; ++end) {
+    if (*end < u'0' || *end > u'9') return false;
+    port = port * 10 + (*end - u'0');
+    if (port > MAX_PORT) return false;
+  }
+  return port > 0;
+}
 
 const ServiceSettings& GetServiceSettings() {
   if (!loaded) LoadServiceSettings();

@@ -11,6 +11,7 @@
 #include "ole32/com.h"
 #include "resources/resource_ids.h"
 #include "settings/settings_store.h"
+#include "ticker/background_capture.h"
 #include "ticker/ticker_font.h"
 #include "ticker/ticker_state.h"
 
@@ -45,6 +46,10 @@ BOOL AttachItemLibrary(HINSTANCE instance) {
 void DetachItemLibrary() {
   CoUninitialize();
   UnregisterClassW(itemClassName, hInstance);
+  // The drawing objects the item windows used, which are gone by now.
+  ReleaseItemIcons();
+  ReleaseBackground();
+  DeleteTickerFont();
   // The rest of tickerState goes when the library's objects are destroyed.
   SaveSettings(tickerState);
 }

@@ -16,9 +16,19 @@ HICON LoadSmallIcon(WORD id) {
 
 }  // namespace
 
-// The icons of an earlier call are kept, not destroyed: a window or dialog made before may
-// still hold and draw them. The handful of handles per call is the price.
 void LoadItemIcons() {
+  ReleaseItemIcons();
   for (int i = 0; i < SPINNER_ICON_COUNT; ++i) spinnerIcons[i] = LoadSmallIcon(ICON_SPINNER_FIRST + i);
   for (int i = 0; i < ARROW_ICON_COUNT; ++i) arrowIcons[i] = LoadSmallIcon(arrowIconIds[i]);
+}
+
+void ReleaseItemIcons() {
+  for (HICON& icon : spinnerIcons) {
+    if (icon != nullptr) DestroyIcon(icon);
+    icon = nullptr;
+  }
+  for (HICON& icon : arrowIcons) {
+    if (icon != nullptr) DestroyIcon(icon);
+    icon = nullptr;
+  }
 }

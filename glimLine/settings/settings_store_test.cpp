@@ -270,6 +270,38 @@ TEST_F(SettingsStoreTest, SaveKeepsWhatAnotherProcessWroteUnlessItChangedHereToo
   EXPECT_EQ(std::u16string(Loaded()->zipCode), u"90210");
 }
 
+// Values not stored when the ticker loaded and created elsewhere since (as glimline-reg does
+// while the ticker runs) stay, and so does the absence of a value removed elsewhere, at every
+// later save too; values nobody else touched are written, and a value changed here is written
+// over another process's.
+TEST_F(SettingsStoreTest, SaveLeavesValuesCreatedOrRemovedElsewhereSinceTheLoad) {
+  StoreDword(MISC_KEY, u"Date", 0);
+  auto state = Loaded();
+  WCHAR msft[SYMBOL_CHARS] = u"MSFT", ibm[SYMBOL_CHARS] = u"IBM", zip[SYMBOL_CHARS] = u"90210";
+  Store(STOCKS_KEY, u"Symbol[01]", REG_SZ, msft, sizeof msft);
+  Store(STOCKS_KEY, u"Symbol[02]", REG_SZ, ibm, sizeof ibm);
+  Store(MISC_KEY, u"Zip Code", REG_SZ, zip, sizeof zip);
+  StoreDword(MISC_KEY, u"Font Color", 0x000000FF);
+  HKEY misc = nullptr;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, MISC_KEY, 0, KEY_ALL_ACCESS, &misc), ERROR_SUCCESS);
+  ASSERT_EQ(RegDeleteValueW(misc, u"Date"), ERROR_SUCCESS);
+  RegCloseKey(misc);
+  wcscpy(state->quotes[2].symbol, u"ORCL");
+
+  for (int save = 1; save <= 2; ++save) {
+    SCOPED_TRACE(save);
+    SaveSettings(*state);
+    auto reloaded = Loaded();
+    EXPECT_EQ(std::u16string(reloaded->quotes[1].symbol), u"MSFT");
+    EXPECT_EQ(std::u16string(reloaded->quotes[2].symbol), u"ORCL");
+    EXPECT_EQ(std::u16string(reloaded->zipCode), u"90210");
+    EXPECT_EQ(GetFontColor(*reloaded), 0x000000FFu);
+    EXPECT_FALSE(Query(MISC_KEY, u"Date").found);
+    EXPECT_EQ(Query(STOCKS_KEY, u"Symbol[00]").bytes.size(), 50u);
+    EXPECT_EQ(Query(MISC_KEY, u"Weather").bytes, std::vector<BYTE>({1, 0, 0, 0}));
+  }
+}
+
 // With no other writer, a save leaves every value exactly as a save of all of them would,
 // also values stored with another type or size than the ones the store writes.
 TEST_F(SettingsStoreTest, SaveRewritesStoredValuesOfAnotherTypeOrSizeAsItsFieldsHoldThem) {

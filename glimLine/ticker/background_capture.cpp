@@ -70,6 +70,11 @@ bool TrackItemPosition(HWND item, HWND today) {
   return true;
 }
 
+void ReleaseBackground() {
+  ReleaseCopy(backgroundCopy);
+  ReleaseCopy(iconAreaCopy);
+}
+
 void CaptureBackground(HWND, HWND today) {
   HDC dc = GetDC(today);
   CopyToday(backgroundCopy, dc, ItemWidth());

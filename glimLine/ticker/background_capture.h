@@ -10,6 +10,8 @@ void OnItemPaint(HWND item, HWND today, HDC surface);
 bool TrackItemPosition(HWND item, HWND today);
 // Copies the Today window's pixels under the item into backgroundCopy and iconAreaCopy.
 void CaptureBackground(HWND item, HWND today);
+// Destroys the copies (at the library's unload).
+void ReleaseBackground();
 // Makes the next position check report a move, wherever the item stands (also at y 0), so
 // that the strip captures the Today background again.
 void ForgetItemPosition();

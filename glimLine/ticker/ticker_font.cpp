@@ -34,3 +34,9 @@ void CreateTickerFont(HWND item) {
   tickerFont = madeFont;
   ReleaseDC(item, dc);
 }
+
+void DeleteTickerFont() {
+  if (tickerFont == madeFont) tickerFont = nullptr;
+  if (madeFont) DeleteObject(madeFont);
+  madeFont = nullptr;
+}

@@ -5,3 +5,6 @@
 
 // Remakes tickerFont for the current Font Size.
 void CreateTickerFont(HWND item);
+// Destroys the font CreateTickerFont made last (at the library's unload); tickerFont is then
+// none.
+void DeleteTickerFont();

@@ -9,6 +9,7 @@
 #include <QString>
 #include <algorithm>
 #include <cassert>
+#include <climits>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -71,6 +72,9 @@ void DetachRemainingModules() {
 HMODULE LoadLibraryW(LPCWSTR path) {
   if (!path || !*path) return nullptr;
   const QByteArray file = QFile::encodeName(QString::fromUtf16(path));
+  // Only by its real path: a link on the way could lead out of the folder the path names.
+  char real[PATH_MAX];
+  if (realpath(file.constData(), real) == nullptr || file != real) return nullptr;
   void* library = dlopen(file.constData(), RTLD_NOW | RTLD_LOCAL);
   if (!library) return nullptr;
   if (HINSTANCE__* loaded = FindModuleByLibrary(library)) {

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
+
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "coredll/host.h"
@@ -56,6 +59,22 @@ TEST(ModuleTest, ExportsAreFoundByOrdinalOnly) {
   EXPECT_EQ(GetProcAddressW(module, MAKEINTRESOURCEW(11)), nullptr);
   EXPECT_EQ(GetProcAddressW(module, u"CountAttaches"), nullptr);
   EXPECT_EQ(GetProcAddressW(module, u"deviceModule"), nullptr);
+  FreeLibrary(module);
+}
+
+// A library loads only by its real path: not through a link to it or to its folder, where the
+// folder named could be another than the one it lies in.
+TEST(ModuleTest, ALibraryLoadsOnlyByItsRealPath) {
+  const std::filesystem::path real(TestModulePath());
+  QTemporaryDir links;
+  const std::filesystem::path folder = links.path().toStdString();
+  std::filesystem::create_symlink(real, folder / "linked.so");
+  std::filesystem::create_directory_symlink(real.parent_path(), folder / "linked");
+  for (const std::filesystem::path& path :
+       {folder / "linked.so", folder / "linked" / real.filename(), real.parent_path() / "." / real.filename()})
+    EXPECT_EQ(LoadLibraryW(path.u16string().c_str()), nullptr) << path;
+  HMODULE module = LoadLibraryW(real.u16string().c_str());
+  EXPECT_NE(module, nullptr);
   FreeLibrary(module);
 }
 

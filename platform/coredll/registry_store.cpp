@@ -103,10 +103,29 @@ std::string CopyBeside(const std::string& path, const std::string& target) {
 
 bool CanWrite(const std::string& path) { return ::access(path.c_str(), W_OK) == 0; }
 
+bool IsLink(const std::string& path) {
+  std::error_code error;
+  return std::filesystem::is_symlink(std::filesystem::symlink_status(path, error));
+}
+
+// Whether a link stands in place of the log or the index beside the database. SQLite would
+// follow it and read or write whatever file it leads to.
+bool HasLinkedCompanion(const std::string& database) { return IsLink(database + "-wal") || IsLink(database + "-shm"); }
+
 // Mends the files SQLite keeps beside the database, while no other process uses it.
 void MendCompanionFiles(const std::string& database) {
   const std::string log = database + "-wal", index = database + "-shm";
   std::error_code error;
+  // A link in place of the log or the index is refused: the link itself (never what it leads
+  // to) is kept aside, and SQLite starts files of its own.
+  for (const std::string& companion : {log, index}) {
+    if (!IsLink(companion)) continue;
+    const std::string target = AsideName(companion, "link");
+    std::filesystem::rename(companion, target, error);
+    if (!error)
+      std::fprintf(stderr, "registry: %s is a link, which is not followed; the link is kept as %s\n", companion.c_str(),
+                   target.c_str());
+  }
   if (std::filesystem::exists(log, error) && IsWriteAheadLogDamaged(log)) {
     const std::string kept = CopyBeside(log, AsideName(log, "damaged"));
     std::fprintf(
@@ -166,7 +185,7 @@ int OpenDatabase(const std::string& database, bool readOnly, bool create, sqlite
     return sqlite3_open_v2(database.c_str(), db, flags | SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0),
                            nullptr);
   std::error_code error;
-  const bool logged = std::filesystem::exists(database + "-wal", error);
+  const bool logged = std::filesystem::exists(database + "-wal", error) && !HasLinkedCompanion(database);
   // The path as a file URI: every byte but letters, digits and "/-._~" percent-encoded.
   std::string uri = "file:";
   for (const unsigned char c : database) {
@@ -314,7 +333,17 @@ bool RegistryStore::Open(bool forWrite) {
       std::filesystem::create_directories(root, error);
     }
     TakeLock(root, wanted);
-    const bool readOnly = ReadOnly(root, wanted);
+    // A link beside the database that could not be set aside (another process uses the
+    // database, or the folder cannot be written) is never followed: the database file alone
+    // is read, and writes fail.
+    const bool linked = HasLinkedCompanion(wanted);
+    if (linked && !linkSaid)
+      std::fprintf(stderr,
+                   "registry: a link stands beside %s in place of its log or index; it is not followed, and "
+                   "the registry is only read until it is gone\n",
+                   wanted.c_str());
+    linkSaid = linked;
+    const bool readOnly = linked || ReadOnly(root, wanted);
     sqlite3* opened = nullptr;
     const int code = OpenPreparedDatabase(wanted, readOnly, forWrite, &opened);
     if (code == SQLITE_OK) {

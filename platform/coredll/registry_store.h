@@ -37,11 +37,12 @@ class RegistryStore {
   // never creates the database, a write does; a damaged one is moved aside and a new one
   // started. False when there is none to read, or none can be made for a write. While it is
   // open the process holds registry.lock beside it shared; the one process that can take it
-  // alone first mends the files SQLite keeps beside the database: a damaged log is kept
-  // aside, and a log or index left by another user or mode that this process cannot write
-  // is replaced by its own copy or removed. Each of these is said on standard error. A
-  // database the process can read but not write is opened to be read alone: reads answer,
-  // writes fail with ERROR_ACCESS_DENIED.
+  // alone first mends the files SQLite keeps beside the database: a link in place of the log
+  // or index is kept aside (the link, never what it leads to), a damaged log is kept aside,
+  // and a log or index left by another user or mode that this process cannot write is
+  // replaced by its own copy or removed. Each of these is said on standard error. A database
+  // the process can read but not write, or beside which a link stays, is opened to be read
+  // alone: reads answer, writes fail with ERROR_ACCESS_DENIED.
   bool Open(bool forWrite);
   // Commits held writes, copies the log into the database file and closes it; the next call
   // opens it again.
@@ -90,4 +91,5 @@ class RegistryStore {
   std::uint64_t generation = 0;
   std::uint64_t heldGroup = 0;
   bool heldOpen = false;  // the transaction holding writes has begun
+  bool linkSaid = false;  // a link beside the database that stays was said
 };

@@ -4,8 +4,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -418,6 +422,65 @@ TEST_F(RegistryTest, ADamagedLogIsKeptAsideAndSaid) {
     ASSERT_TRUE(keptLog.open(QIODevice::ReadOnly));
     EXPECT_TRUE(keptLog.readAll() == damaged);
   }
+}
+
+// A link in place of the log or the index is never followed: nothing is read, copied or
+// written through it, and the values stay readable. Where this process has the database to
+// itself, the link is set aside once and the registry goes on as ever; where another process
+// uses the database too, the registry is only read while the link stays.
+TEST_F(RegistryTest, ALinkInPlaceOfTheLogIsNeverFollowed) {
+  HKEY key = Create(u"Software\\Linked");
+  SetDword(key, u"kept", 7);
+  RegCloseKey(key);
+  CloseRegistry();
+  QTemporaryDir elsewhere;
+  const QByteArray content(1 << 20, 'x');
+  QFile target(elsewhere.filePath("target"));
+  ASSERT_TRUE(target.open(QIODevice::WriteOnly));
+  target.write(content);
+  target.close();
+  const auto linkLog = [&] { ASSERT_TRUE(QFile::link(target.fileName(), DatabasePath() + "-wal")); };
+  const auto readKept = [&] {
+    HKEY linked = nullptr;
+    DWORD type = 0;
+    Bytes bytes;
+    EXPECT_EQ(Open(u"Software\\Linked", &linked), ERROR_SUCCESS);
+    EXPECT_EQ(Query(linked, u"kept", &type, &bytes), ERROR_SUCCESS);
+    EXPECT_EQ(bytes, Bytes({7, 0, 0, 0}));
+    const DWORD value = 8;
+    const LONG written = RegSetValueExW(linked, u"new", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), 4);
+    RegCloseKey(linked);
+    CloseRegistry();
+    return written;
+  };
+
+  linkLog();
+  for (int open = 0; open < 3; ++open) {
+    SCOPED_TRACE(open);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(readKept(), ERROR_SUCCESS);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said.find("-wal is a link, which is not followed") != std::string::npos, open == 0) << said;
+  }
+  EXPECT_EQ(QDir(Root()).entryList({"registry.db-*.*"}, QDir::Files | QDir::System).size(), 1);
+
+  // Another process holds the database: the link cannot be set aside.
+  const int other = ::open((Root() + "/registry.lock").toStdString().c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(::flock(other, LOCK_SH), 0);
+  linkLog();
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(readKept(), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(readKept(), ERROR_ACCESS_DENIED);
+  const std::string said = testing::internal::GetCapturedStderr();
+  ::close(other);
+  EXPECT_NE(said.find("is not followed, and the registry is only read until it is gone"), std::string::npos) << said;
+  EXPECT_EQ(said.find("is not followed", said.find("is not followed") + 1), std::string::npos) << "said once: " << said;
+  EXPECT_TRUE(QFileInfo(DatabasePath() + "-wal").isSymLink());
+
+  ASSERT_TRUE(target.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(target.readAll() == content);
+  EXPECT_TRUE(QDir(Root()).entryList({"*damaged*", "*copy*"}, QDir::Files).isEmpty());
 }
 
 TEST_F(RegistryTest, HeldWritesOfAKeyLeftOpenAreKeptWhenTheProcessEnds) {

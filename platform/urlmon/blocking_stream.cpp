@@ -19,6 +19,8 @@
 #include "byte_stream.h"
 #include "download_timeouts.h"
 #include "http_request.h"
+#include "listener_owner.h"
+#include "server_reach.h"
 #include "urlmon/host.h"
 #include "urlmon/urlmon.h"
 
@@ -43,65 +45,90 @@ int AbortCounter() {
 
 struct FetchResult {
   HRESULT result = E_FAIL;
+  bool answered = false;  // a reply with a status came
   QByteArray body;
 };
 
-// Runs on the worker thread: the whole transfer, ended when the deadline passes or a stop
-// comes.
-FetchResult Fetch(const QUrl& address, const QElapsedTimer& clock, int deadlineMilliseconds) {
-  QNetworkAccessManager manager;
-  QNetworkReply* reply = manager.get(MakeRequest(address));
+// One request of a fetch, run until its reply is over, the body is full or the deadline passes.
+struct Exchange {
+  std::unique_ptr<QNetworkReply> reply;
+  QByteArray body;  // nothing of a redirect's
+  bool timedOut = false;
+  bool aborted = false;  // a stop came
+  bool bodyFull = false;
+
+  ~Exchange() {
+    if (reply) reply->abort();
+  }
+};
+
+void Ask(QNetworkAccessManager& manager, const QUrl& target, const QElapsedTimer& clock, int deadlineMilliseconds,
+         Exchange& exchange) {
+  exchange.reply.reset(manager.get(MakeRequest(target)));
+  QNetworkReply* reply = exchange.reply.get();
   // Qt keeps no more of the body than the binding would keep.
   reply->setReadBufferSize(BODY_LIMIT);
   QEventLoop loop;
-  QByteArray body;
-  bool timedOut = false;
-  bool bodyFull = false;
   QTimer timer;
   timer.setSingleShot(true);
   timer.setTimerType(Qt::PreciseTimer);  // a coarse timer may fire 5% early
   QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
-    timedOut = true;
+    exchange.timedOut = true;
     loop.quit();
   });
   QObject::connect(reply, &QNetworkReply::readyRead, &loop, [&] {
-    body += reply->read(BODY_LIMIT - body.size());
-    if (body.size() < BODY_LIMIT) return;
-    bodyFull = true;
+    if (IsRedirect(*reply)) {
+      reply->readAll();
+      return;
+    }
+    exchange.body += reply->read(BODY_LIMIT - exchange.body.size());
+    if (exchange.body.size() < BODY_LIMIT) return;
+    exchange.bodyFull = true;
     loop.quit();
   });
   QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-  bool aborted = false;
   std::unique_ptr<QSocketNotifier> stop;
   if (const int counter = AbortCounter(); counter >= 0) {
     stop = std::make_unique<QSocketNotifier>(counter, QSocketNotifier::Read);
     QObject::connect(stop.get(), &QSocketNotifier::activated, &loop, [&] {
-      aborted = true;
+      exchange.aborted = true;
       loop.quit();
     });
   }
   timer.start(static_cast<int>(std::max<qint64>(0, deadlineMilliseconds - clock.elapsed())));
   if (!reply->isFinished()) loop.exec();
-
-  FetchResult fetched;
-  if (!aborted && !timedOut && !bodyFull) {
-    body += reply->read(BODY_LIMIT - body.size());
-    bodyFull = body.size() == BODY_LIMIT && reply->bytesAvailable() > 0;
-  }
-  if (aborted) {
-    fetched.result = E_ABORT;
-  } else if (timedOut) {
-    fetched.result = INET_E_CONNECTION_TIMEOUT;
-  } else if (bodyFull && !HasErrorStatus(*reply)) {
-    fetched.result = S_OK;  // the rest of the body is not wanted
-  } else {
-    fetched.result = ResultOf(*reply, static_cast<quint64>(body.size()));
-  }
   reply->disconnect(&loop);
-  reply->abort();
-  delete reply;
-  if (SUCCEEDED(fetched.result)) fetched.body = body;
-  return fetched;
+  if (exchange.aborted || exchange.timedOut || exchange.bodyFull || IsRedirect(*reply)) return;
+  exchange.body += reply->read(BODY_LIMIT - exchange.body.size());
+  exchange.bodyFull = exchange.body.size() == BODY_LIMIT && reply->bytesAvailable() > 0;
+}
+
+// Runs on the worker thread: the whole transfer, redirects followed, ended when the deadline
+// passes or a stop comes.
+FetchResult Fetch(const QUrl& address, const QElapsedTimer& clock, int deadlineMilliseconds) {
+  QNetworkAccessManager manager;
+  FetchResult fetched;
+  QUrl target = address;
+  for (int redirects = 0;;) {
+    Exchange exchange;
+    Ask(manager, target, clock, deadlineMilliseconds, exchange);
+    const QNetworkReply& reply = *exchange.reply;
+    if (redirects == 0) fetched.answered = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+    if (exchange.aborted) {
+      fetched.result = E_ABORT;
+    } else if (exchange.timedOut) {
+      fetched.result = INET_E_CONNECTION_TIMEOUT;
+    } else if (IsRedirect(reply) && reply.isFinished()) {
+      fetched.result = RedirectTarget(reply, ++redirects, &target);
+      if (SUCCEEDED(fetched.result)) continue;
+    } else if (exchange.bodyFull && !HasErrorStatus(reply)) {
+      fetched.result = S_OK;  // the rest of the body is not wanted
+    } else {
+      fetched.result = ResultOf(reply, static_cast<quint64>(exchange.body.size()));
+    }
+    if (SUCCEEDED(fetched.result)) fetched.body = exchange.body;
+    return fetched;
+  }
 }
 
 }  // namespace
@@ -113,6 +140,11 @@ HRESULT URLOpenBlockingStreamW(LPUNKNOWN, LPCWSTR url, IStream** stream, DWORD, 
   const HRESULT checked = CheckAddress(url, &address);
   if (FAILED(checked)) return checked;
 
+  const auto started = ServerReachLog::Clock::now();
+  if (const HRESULT owner = CheckListenerOwner(address); FAILED(owner)) {
+    NoteAttempt(address, EndOfAttempt(false, owner), started);
+    return owner;
+  }
   QElapsedTimer clock;
   clock.start();
   // A stop that came while no fetch waited is not for this one.
@@ -122,6 +154,7 @@ HRESULT URLOpenBlockingStreamW(LPUNKNOWN, LPCWSTR url, IStream** stream, DWORD, 
   const int deadline = CurrentDownloadTimeouts().blockingTotal;
   std::thread worker([&] { fetched = Fetch(address, clock, deadline); });
   worker.join();
+  NoteAttempt(address, EndOfAttempt(fetched.answered, fetched.result), started);
   if (FAILED(fetched.result)) return fetched.result;
 
   ByteStream* body = ByteStream::Create();

@@ -1,5 +1,7 @@
 #include "http_request.h"
 
+#include "listener_owner.h"
+
 namespace {
 
 constexpr int maximumRedirects = 5;
@@ -33,6 +35,15 @@ HRESULT CheckAddress(LPCWSTR url, QUrl* address) {
   return S_OK;
 }
 
+quint16 PortOf(const QUrl& address) {
+  return static_cast<quint16>(address.port(address.scheme() == QLatin1String("https") ? 443 : 80));
+}
+
+std::string ServerOf(const QUrl& address) {
+  const QString host = address.host();
+  return ((host.contains(':') ? "[" + host + "]" : host) + ":" + QString::number(PortOf(address))).toStdString();
+}
+
 QNetworkRequest MakeRequest(const QUrl& address) {
   QNetworkRequest request(address);
   request.setRawHeader("Cache-Control", "no-cache");
@@ -42,10 +53,27 @@ QNetworkRequest MakeRequest(const QUrl& address) {
   request.setRawHeader("Accept-Encoding", "identity");
   request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
   request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-  // Qt refuses redirects to schemes other than http/https, and from https down to http.
-  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-  request.setMaximumRedirectsAllowed(maximumRedirects);
+  // Redirects are followed here, each checked before a connection is made to its target
+  // (RedirectTarget).
+  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
   return request;
+}
+
+bool IsRedirect(const QNetworkReply& reply) {
+  const int status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+  return status >= 300 && status < 400 && reply.attribute(QNetworkRequest::RedirectionTargetAttribute).isValid();
+}
+
+HRESULT RedirectTarget(const QNetworkReply& reply, int redirects, QUrl* target) {
+  const QUrl next = reply.url().resolved(reply.attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl());
+  const QString from = reply.url().scheme(), to = next.scheme();
+  const bool allowed = redirects <= maximumRedirects && (to == QLatin1String("http") || to == QLatin1String("https")) &&
+                       !(from == QLatin1String("https") && to == QLatin1String("http")) && !next.host().isEmpty();
+  if (!allowed) return INET_E_REDIRECT_FAILED;
+  const HRESULT owner = CheckListenerOwner(next);
+  if (FAILED(owner)) return owner;
+  *target = next;
+  return S_OK;
 }
 
 bool HasErrorStatus(const QNetworkReply& reply) {

@@ -1,17 +1,30 @@
 // What both downloads share: which addresses are accepted, how a request is made (always
-// fresh from the server, at most five redirects within http/https), and what the end of
-// a reply means as a result code.
+// fresh from the server), which redirects are followed (at most five within http/https), and
+// what the end of a reply means as a result code.
 #pragma once
 
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QUrl>
 
+#include <string>
+
 #include "urlmon/urlmon.h"
 
 // S_OK with the parsed address, or the code a refused request answers with.
 HRESULT CheckAddress(LPCWSTR url, QUrl* address);
 QNetworkRequest MakeRequest(const QUrl& address);
+// The port a request to address goes to, given or by its scheme.
+quint16 PortOf(const QUrl& address);
+// "host:port" of the server a request to address goes to, an IPv6 address in brackets.
+std::string ServerOf(const QUrl& address);
+// Whether reply asks to be redirected: a 3xx status with a target. Its body is not the page.
+bool IsRedirect(const QNetworkReply& reply);
+// For a redirect, the `redirects`-th of a download in a row: S_OK with the address to ask next
+// when a request may go there (at most five redirects, http or https only, never from https
+// down to http, on loopback only to this user's server; see CheckListenerOwner), else the
+// code the download ends with.
+HRESULT RedirectTarget(const QNetworkReply& reply, int redirects, QUrl* target);
 // Whether the server answered with an error status (its page is not delivered).
 bool HasErrorStatus(const QNetworkReply& reply);
 // The body length the server announced, when the body delivered can be compared with it

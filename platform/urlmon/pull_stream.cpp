@@ -15,8 +15,10 @@
 #include "byte_stream.h"
 #include "download_timeouts.h"
 #include "http_request.h"
+#include "listener_owner.h"
 #include "manager_pool.h"
 #include "ole32/host.h"
+#include "server_reach.h"
 #include "urlmon/urlmon.h"
 
 namespace {
@@ -66,6 +68,7 @@ class Binding : public QObject {
     callback->AddRef();
     host.bindings.insert(this);
     const DownloadTimeouts timeouts = CurrentDownloadTimeouts();
+    connectMilliseconds = timeouts.connect;
     idleMilliseconds = timeouts.idle;
     for (QTimer* limit : {&connectTimer, &idleTimer, &totalTimer}) PrepareLimit(*limit);
     connectTimer.start(timeouts.connect);  // the idle time starts once the request is sent
@@ -115,21 +118,56 @@ class Binding : public QObject {
     callback->GetBindInfo(&bindFlags, &bindInfo);
     inCallback = false;
     if (stopped) return;  // the callback started another binding meanwhile
+    if (const HRESULT owner = CheckListenerOwner(address); FAILED(owner)) {
+      stream->End(owner);
+      Stop(owner);
+      return;
+    }
+    Request(address);
+  }
 
+  // Asks target for the page: the binding's address, or where it was redirected.
+  void Request(const QUrl& target) {
     manager = &host.managers.Take();
-    reply = manager->get(MakeRequest(address));
+    reply = manager->get(MakeRequest(target));
     reply->setReadBufferSize(READ_BUFFER_BYTES);
     connect(reply, &QNetworkReply::requestSent, this, [this] {
       connectTimer.stop();
       idleTimer.start(idleMilliseconds);
     });
     // Any byte of the answer, headers included, restarts the idle time.
-    connect(reply, &QNetworkReply::metaDataChanged, this, [this] { RestartIdleTime(); });
+    connect(reply, &QNetworkReply::metaDataChanged, this, [this] {
+      RestartIdleTime();
+      NoteAnswer();
+    });
     connect(reply, &QNetworkReply::readyRead, this, [this] {
       RestartIdleTime();
       ScheduleDelivery();
     });
     connect(reply, &QNetworkReply::finished, this, [this] { ScheduleDelivery(); });
+  }
+
+  // A finished redirect: the page is asked for where it points, with a new connection limit,
+  // or the binding ends.
+  void FollowRedirect() {
+    QUrl target;
+    const HRESULT result = RedirectTarget(*reply, ++redirects, &target);
+    if (FAILED(result)) {
+      stream->End(result);
+      Stop(result);
+      return;
+    }
+    DropReply();
+    idleTimer.stop();
+    connectTimer.start(connectMilliseconds);
+    Request(target);
+  }
+
+  // The server answered: a reply with a status came.
+  void NoteAnswer() {
+    if (answered || !reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) return;
+    answered = true;
+    NoteAttempt(address, AttemptEnd::Answered, started);
   }
 
   void RestartIdleTime() {
@@ -141,6 +179,10 @@ class Binding : public QObject {
     connectTimer.stop();
     idleTimer.stop();
     totalTimer.stop();
+    DropReply();
+  }
+
+  void DropReply() {
     if (!reply) return;
     reply->disconnect(this);
     reply->abort();
@@ -175,6 +217,11 @@ class Binding : public QObject {
       return;
     }
     if (!reply) return;
+    if (IsRedirect(*reply)) {
+      reply->readAll();  // not the page
+      if (reply->isFinished()) FollowRedirect();
+      return;
+    }
 
     // An error page is read and dropped: the binding delivers no data for it.
     const QByteArray bytes = reply->readAll();
@@ -236,6 +283,8 @@ class Binding : public QObject {
 
   void Stop(HRESULT result) {
     stopped = true;
+    if (reply) NoteAnswer();
+    if (!answered) NoteAttempt(address, EndOfAttempt(false, result), started);
     EndRequest();
     inCallback = true;
     callback->OnStopBinding(result, nullptr);
@@ -246,6 +295,7 @@ class Binding : public QObject {
 
   BindingHost& host;
   const QUrl address;
+  const ServerReachLog::Clock::time_point started = ServerReachLog::Clock::now();
   IBindStatusCallback* const callback;
   ByteStream* const stream;
   QNetworkAccessManager* manager = nullptr;
@@ -253,13 +303,16 @@ class Binding : public QObject {
   QTimer connectTimer;
   QTimer idleTimer;
   QTimer totalTimer;
+  int connectMilliseconds = 0;
   int idleMilliseconds = 0;
   quint64 received = 0;
+  int redirects = 0;
   bool firstNotification = true;
   bool inCallback = false;
   bool deliveryPosted = false;
   bool deliverAfterCallback = false;
   bool timedOut = false;
+  bool answered = false;
   bool stopped = false;
 };
 

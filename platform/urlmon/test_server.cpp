@@ -125,6 +125,10 @@ TestServer::TestServer() {
              [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/redirect-loop"); });
   server.Get("/redirect-ftp",
              [](const httplib::Request&, httplib::Response& res) { res.set_redirect("ftp://127.0.0.1/small"); });
+  // To the same page on another loopback port: /redirect-port?port=N.
+  server.Get("/redirect-port", [](const httplib::Request& req, httplib::Response& res) {
+    res.set_redirect("http://127.0.0.1:" + req.get_param_value("port") + "/small");
+  });
   server.Get("/slow", [](const httplib::Request&, httplib::Response& res) {
     Pause(300);
     res.set_content(SmallPage(), "text/plain");
@@ -138,6 +142,8 @@ TestServer::TestServer() {
   server.set_keep_alive_max_count(1);
   port = server.bind_to_any_port("127.0.0.1");
   serverThread = std::thread([this] { server.listen_after_bind(); });
+  // A stop before the server runs would be missed, and its thread never end.
+  while (!server.is_running()) Pause(1);
 }
 
 TestServer::~TestServer() {

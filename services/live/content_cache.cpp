@@ -9,6 +9,9 @@
 
 namespace {
 
+// Written ahead and synchronised only at checkpoints: a crash can lose the last answers, never
+// damage the file, and a round of many feeds costs no flush to disk per answer.
+constexpr const char* JOURNAL = "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;";
 constexpr const char* SCHEMA =
     "CREATE TABLE IF NOT EXISTS answers (address TEXT PRIMARY KEY, kind TEXT NOT NULL, subject TEXT NOT NULL,"
     " body BLOB NOT NULL, fetched INTEGER NOT NULL, etag BLOB NOT NULL, last_modified BLOB NOT NULL);"
@@ -69,8 +72,9 @@ class Statement {
 ContentCache::ContentCache(const QString& path) {
   if (!path.isEmpty()) {
     if (Open(path)) return;
-    // A damaged cache holds nothing worth keeping.
-    QFile::remove(path);
+    // A damaged cache holds nothing worth keeping; its log and index go with it, lest they be
+    // replayed into the new one.
+    for (const char* suffix : {"", "-wal", "-shm"}) QFile::remove(path + QLatin1String(suffix));
     if (Open(path)) return;
   }
   Open(QStringLiteral(":memory:"));
@@ -89,7 +93,7 @@ bool ContentCache::Open(const QString& path) {
   if (path.startsWith(u'/')) QDir().mkpath(QFileInfo(path).absolutePath());
   if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) ==
           SQLITE_OK &&
-      sqlite3_busy_timeout(db, 1000) == SQLITE_OK && Execute(SCHEMA))
+      sqlite3_busy_timeout(db, 1000) == SQLITE_OK && Execute(JOURNAL) && Execute(SCHEMA))
     return true;
   sqlite3_close(db);
   db = nullptr;

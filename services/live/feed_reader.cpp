@@ -18,6 +18,57 @@ const QString DUBLIN_CORE = QStringLiteral("http://purl.org/dc/elements/1.1/");
 
 enum class FeedFormat { Rss2, Rdf, Atom };
 
+// Qt's streaming reader with the depth of open elements counted. Every read of a feed goes
+// through it and none recurses, so a deeply nested document costs no stack; one nested deeper
+// than the limit ends in an error that says so.
+class FeedXml {
+ public:
+  explicit FeedXml(QIODevice* device) : xml(device) {}
+
+  QXmlStreamReader::TokenType Next() {
+    const QXmlStreamReader::TokenType token = xml.readNext();
+    if (token == QXmlStreamReader::StartElement && ++depth > FEED_NESTING_LIMIT)
+      xml.raiseError(QStringLiteral("elements nested deeper than %1").arg(FEED_NESTING_LIMIT));
+    else if (token == QXmlStreamReader::EndElement)
+      --depth;
+    return xml.hasError() ? QXmlStreamReader::Invalid : token;
+  }
+
+  // The next child of the current element; false at the element's end.
+  bool NextStartElement() {
+    for (;;) {
+      const QXmlStreamReader::TokenType token = Next();
+      if (token == QXmlStreamReader::StartElement) return true;
+      if (token == QXmlStreamReader::EndElement || token == QXmlStreamReader::Invalid) return false;
+    }
+  }
+
+  // Reads past the end of the current element.
+  void SkipElement() {
+    for (const int level = depth; depth >= level && Next() != QXmlStreamReader::Invalid;) {
+    }
+  }
+
+  // The text of the current element with that of its children, trimmed; the reader then
+  // stands at the element's end.
+  QString ReadText() {
+    QString text;
+    for (const int level = depth; depth >= level;) {
+      const QXmlStreamReader::TokenType token = Next();
+      if (token == QXmlStreamReader::Characters || token == QXmlStreamReader::EntityReference)
+        text += xml.text();
+      else if (token == QXmlStreamReader::Invalid)
+        break;
+    }
+    return text.trimmed();
+  }
+
+  QXmlStreamReader xml;
+
+ private:
+  int depth = 0;
+};
+
 bool FindFormat(const QXmlStreamReader& xml, FeedFormat& format) {
   const auto name = xml.name();
   const auto space = xml.namespaceUri();
@@ -44,25 +95,22 @@ bool IsItem(const QXmlStreamReader& xml, FeedFormat format) {
   return false;
 }
 
-QString ReadText(QXmlStreamReader& xml) {
-  return xml.readElementText(QXmlStreamReader::IncludeChildElements).trimmed();
-}
-
 // The markup inside the current element, written out again as plain HTML: elements and
 // attributes by their local names, text as it stands.
-QString ReadMarkup(QXmlStreamReader& xml) {
+QString ReadMarkup(FeedXml& feed) {
+  const QXmlStreamReader& xml = feed.xml;
   QString markup;
   QXmlStreamWriter writer(&markup);
-  for (int depth = 1; !xml.atEnd();) {
-    const QXmlStreamReader::TokenType token = xml.readNext();
+  for (int depth = 1; depth > 0;) {
+    const QXmlStreamReader::TokenType token = feed.Next();
+    if (token == QXmlStreamReader::Invalid) break;
     if (token == QXmlStreamReader::StartElement) {
       ++depth;
       writer.writeStartElement(xml.name().toString());
       for (const QXmlStreamAttribute& attribute : xml.attributes())
         writer.writeAttribute(attribute.name().toString(), attribute.value().toString());
     } else if (token == QXmlStreamReader::EndElement) {
-      if (--depth == 0) break;
-      writer.writeEndElement();
+      if (--depth > 0) writer.writeEndElement();
     } else if (token == QXmlStreamReader::Characters) {
       writer.writeCharacters(xml.text().toString());
     }
@@ -71,10 +119,10 @@ QString ReadMarkup(QXmlStreamReader& xml) {
 }
 
 // An Atom text construct (title, summary, content) as HTML, whatever its type.
-QString ReadAtomHtml(QXmlStreamReader& xml) {
-  const QString type = xml.attributes().value(QLatin1String("type")).toString();
-  if (type == u"xhtml") return ReadMarkup(xml);
-  const QString text = ReadText(xml);
+QString ReadAtomHtml(FeedXml& feed) {
+  const QString type = feed.xml.attributes().value(QLatin1String("type")).toString();
+  if (type == u"xhtml") return ReadMarkup(feed);
+  const QString text = feed.ReadText();
   return type == u"html" || type == u"text/html" ? text : text.toHtmlEscaped();
 }
 
@@ -90,65 +138,67 @@ struct ItemFields {
   std::int64_t updated = 0;
 };
 
-void ReadRssField(QXmlStreamReader& xml, FeedItem& item, ItemFields& fields) {
+void ReadRssField(FeedXml& feed, FeedItem& item, ItemFields& fields) {
+  const QXmlStreamReader& xml = feed.xml;
   const auto name = xml.name();
   const auto space = xml.namespaceUri();
   const bool own = space.isEmpty() || space == RSS1;
   if (own && name == u"title")
-    item.title = ReadText(xml);
+    item.title = feed.ReadText();
   else if (own && name == u"link")
-    fields.link = ReadText(xml);
+    fields.link = feed.ReadText();
   else if (own && name == u"description")
-    fields.description = ReadText(xml);
+    fields.description = feed.ReadText();
   else if (own && name == u"pubDate")
-    item.published = ReadFeedTime(ReadText(xml));
+    item.published = ReadFeedTime(feed.ReadText());
   else if (own && name == u"guid") {
     const bool permalink = xml.attributes().value(QLatin1String("isPermaLink")) != u"false";
-    item.id = ReadText(xml);
+    item.id = feed.ReadText();
     if (permalink) fields.permalink = item.id;
   } else if (space == CONTENT && name == u"encoded")
-    fields.content = ReadText(xml);
+    fields.content = feed.ReadText();
   else if (space == DUBLIN_CORE && name == u"date")
-    fields.updated = ReadFeedTime(ReadText(xml));
+    fields.updated = ReadFeedTime(feed.ReadText());
   else
-    xml.skipCurrentElement();
+    feed.SkipElement();
 }
 
-void ReadAtomField(QXmlStreamReader& xml, FeedItem& item, ItemFields& fields) {
+void ReadAtomField(FeedXml& feed, FeedItem& item, ItemFields& fields) {
+  const QXmlStreamReader& xml = feed.xml;
   const auto name = xml.name();
   if (xml.namespaceUri() != ATOM) {
-    xml.skipCurrentElement();
+    feed.SkipElement();
   } else if (name == u"title") {
-    item.title = ConvertHtmlToText(ReadAtomHtml(xml)).trimmed();
+    item.title = ConvertHtmlToText(ReadAtomHtml(feed)).trimmed();
   } else if (name == u"link") {
     const QString rel = xml.attributes().value(QLatin1String("rel")).toString();
     if (fields.link.isEmpty() && (rel.isEmpty() || rel == u"alternate"))
       fields.link = xml.attributes().value(QLatin1String("href")).toString();
-    xml.skipCurrentElement();
+    feed.SkipElement();
   } else if (name == u"id") {
-    item.id = ReadText(xml);
+    item.id = feed.ReadText();
   } else if (name == u"published") {
-    item.published = ReadFeedTime(ReadText(xml));
+    item.published = ReadFeedTime(feed.ReadText());
   } else if (name == u"updated") {
-    fields.updated = ReadFeedTime(ReadText(xml));
+    fields.updated = ReadFeedTime(feed.ReadText());
   } else if (name == u"content" && !xml.attributes().hasAttribute(QLatin1String("src"))) {
-    fields.content = ReadAtomHtml(xml);
+    fields.content = ReadAtomHtml(feed);
   } else if (name == u"summary") {
-    fields.description = ReadAtomHtml(xml);
+    fields.description = ReadAtomHtml(feed);
   } else {
-    xml.skipCurrentElement();
+    feed.SkipElement();
   }
 }
 
-FeedItem ReadItem(QXmlStreamReader& xml, FeedFormat format, const QUrl& address) {
+FeedItem ReadItem(FeedXml& feed, FeedFormat format, const QUrl& address) {
   FeedItem item;
   ItemFields fields;
-  if (format == FeedFormat::Rdf) item.id = xml.attributes().value(RDF, QLatin1String("about")).toString();
-  while (xml.readNextStartElement()) {
+  if (format == FeedFormat::Rdf) item.id = feed.xml.attributes().value(RDF, QLatin1String("about")).toString();
+  while (feed.NextStartElement()) {
     if (format == FeedFormat::Atom)
-      ReadAtomField(xml, item, fields);
+      ReadAtomField(feed, item, fields);
     else
-      ReadRssField(xml, item, fields);
+      ReadRssField(feed, item, fields);
   }
   item.content = fields.content.isEmpty() ? fields.description : fields.content;
   item.link = MakeLink(address, fields.link.isEmpty() ? fields.permalink : fields.link);
@@ -200,11 +250,12 @@ bool ReadFeed(const QByteArray& body, const QUrl& address, std::vector<FeedItem>
   QBuffer device;
   device.setData(body);
   device.open(QIODevice::ReadOnly);
-  QXmlStreamReader xml(&device);
+  FeedXml feed(&device);
+  const QXmlStreamReader& xml = feed.xml;
   bool rooted = false;
   FeedFormat format = FeedFormat::Rss2;
   while (!xml.atEnd()) {
-    const QXmlStreamReader::TokenType token = xml.readNext();
+    const QXmlStreamReader::TokenType token = feed.Next();
     if (token == QXmlStreamReader::DTD && !xml.entityDeclarations().isEmpty()) {
       error = QStringLiteral("the feed declares entities");
       return false;
@@ -217,7 +268,7 @@ bool ReadFeed(const QByteArray& body, const QUrl& address, std::vector<FeedItem>
       }
       rooted = true;
     } else if (IsItem(xml, format)) {
-      FeedItem item = ReadItem(xml, format, address);
+      FeedItem item = ReadItem(feed, format, address);
       if (items.size() < FEED_ITEM_LIMIT) items.push_back(std::move(item));
     }
   }

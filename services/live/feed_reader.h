@@ -1,6 +1,7 @@
 // Reading a news feed: RSS 2.0, RSS 1.0 (RDF) or Atom 1.0, with Qt's streaming XML reader.
 // Nothing is fetched and nothing declared in a document type is expanded: a feed that
-// declares entities is refused, as is one larger than the upstream body limit.
+// declares entities is refused, as is one larger than the upstream body limit or nested
+// deeper than any feed is.
 #pragma once
 
 #include <QByteArray>
@@ -12,6 +13,7 @@
 
 constexpr qsizetype FEED_SIZE_LIMIT = 4 * 1024 * 1024;
 constexpr std::size_t FEED_ITEM_LIMIT = 1000;  // the first items of a longer feed are read
+constexpr int FEED_NESTING_LIMIT = 256;        // elements open at once; a feed nested deeper is refused
 
 struct FeedItem {
   QString title;               // plain text

@@ -106,6 +106,25 @@ TEST(FeedReader, RefusesWhatIsNotAWholeFeed) {
   }
 }
 
+// Text nested in elements is read without recursion; a document nested deeper than any feed
+// is refused with the reason, however deep it goes.
+TEST(FeedReader, ReadsNestedTextAndRefusesADocumentNestedTooDeep) {
+  const auto feed = [](int depth) {
+    return "<rss><channel><item><title>" + QByteArray("<b>").repeated(depth) + "Deep" +
+           QByteArray("</b>").repeated(depth) + "</title><link>https://x.example/1</link></item></channel></rss>";
+  };
+  std::vector<FeedItem> items;
+  QString error;
+  ASSERT_TRUE(ReadFeed(feed(FEED_NESTING_LIMIT - 4), QUrl("https://x.example/"), items, error)) << error.toStdString();
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_EQ(items[0].title, "Deep");
+  for (int depth : {FEED_NESTING_LIMIT - 3, 60000}) {
+    EXPECT_FALSE(ReadFeed(feed(depth), QUrl("https://x.example/"), items, error)) << depth;
+    EXPECT_TRUE(items.empty());
+    EXPECT_TRUE(error.contains("nested deeper than 256")) << error.toStdString();
+  }
+}
+
 TEST(FeedReader, ReadsTheTimesFeedsWrite) {
   const struct {
     const char* text;

@@ -1,20 +1,26 @@
 #include "live_config.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTemporaryFile>
 #include <QUrl>
 
 #include <optional>
+#include <utility>
+
+#include "config_file.h"
 
 namespace {
 
 constexpr const char* CATEGORY_KEYS[FEED_CATEGORY_COUNT] = {"world", "local", "business", "entertainment", "sports"};
 constexpr double LONGEST_PERIOD = 7 * 86400.0;
+// Refreshing more often asks too much of the sources and gains nothing: feeds change every few
+// minutes, quotes and temperatures by the minute.
+constexpr double SHORTEST_NEWS_PERIOD = 300;
+constexpr double SHORTEST_QUOTE_PERIOD = 60;
+constexpr double SHORTEST_WEATHER_PERIOD = 60;
 constexpr double LONGEST_TIMEOUT = 300;
 const QString GENERAL = QStringLiteral("General");
 
@@ -55,17 +61,47 @@ weather = 600
 timeout = 10
 )";
 
-// The 1-based line of a setting in the file, or 0.
+// The section and name of the setting on a line, if it holds one.
+std::optional<std::pair<QString, QString>> ReadSettingName(const QString& text, QString& section) {
+  const QString line = text.trimmed();
+  if (line.startsWith(u'[') && line.endsWith(u']')) {
+    section = line.mid(1, line.size() - 2).trimmed();
+    return std::nullopt;
+  }
+  if (line.isEmpty() || line.startsWith(u';') || !line.contains(u'=')) return std::nullopt;
+  return std::pair{section, line.section(u'=', 0, 0).trimmed()};
+}
+
+// The 1-based line of a setting in the file, or 0. Of a setting set more than once it is the
+// last line, whose value the settings class takes.
 int FindSettingLine(const QStringList& lines, const QString& group, const QString& key) {
   QString section = GENERAL;
+  int found = 0;
+  for (int i = 0; i < lines.size(); ++i)
+    if (ReadSettingName(lines[i], section) == std::pair{group, key}) found = i + 1;
+  return found;
+}
+
+// A warning for each setting set again on a later line: the last value is taken.
+QStringList FindRepeatedSettings(const QStringList& lines, const QString& path) {
+  QStringList warnings;
+  QHash<QString, int> first;  // by section and name
+  QString section = GENERAL;
   for (int i = 0; i < lines.size(); ++i) {
-    const QString line = lines[i].trimmed();
-    if (line.startsWith(u'[') && line.endsWith(u']'))
-      section = line.mid(1, line.size() - 2).trimmed();
-    else if (section == group && line.section(u'=', 0, 0).trimmed() == key)
-      return i + 1;
+    const auto setting = ReadSettingName(lines[i], section);
+    if (!setting) continue;
+    const QString key = setting->first + u'\n' + setting->second;
+    if (!first.contains(key)) {
+      first.insert(key, i + 1);
+      continue;
+    }
+    warnings << QStringLiteral("%1:%2: \"%3\" in [%4] is set again (first on line %5); the last value is taken")
+                    .arg(path)
+                    .arg(i + 1)
+                    .arg(setting->second, setting->first)
+                    .arg(first.value(key));
   }
-  return 0;
+  return warnings;
 }
 
 // The first line that is neither blank, a comment, a section nor a setting.
@@ -155,19 +191,22 @@ Outcome ApplySeconds(const QSettings& settings, const QString& group, const QStr
     const char* group;
     const char* name;
     double LiveConfig::*field;
+    double shortest;  // 0: any number above 0
     double longest;
   } periods[] = {
-      {"refresh", "news", &LiveConfig::newsSeconds, LONGEST_PERIOD},
-      {"refresh", "quotes", &LiveConfig::quoteSeconds, LONGEST_PERIOD},
-      {"refresh", "weather", &LiveConfig::weatherSeconds, LONGEST_PERIOD},
-      {"upstream", "timeout", &LiveConfig::timeoutSeconds, LONGEST_TIMEOUT},
+      {"refresh", "news", &LiveConfig::newsSeconds, SHORTEST_NEWS_PERIOD, LONGEST_PERIOD},
+      {"refresh", "quotes", &LiveConfig::quoteSeconds, SHORTEST_QUOTE_PERIOD, LONGEST_PERIOD},
+      {"refresh", "weather", &LiveConfig::weatherSeconds, SHORTEST_WEATHER_PERIOD, LONGEST_PERIOD},
+      {"upstream", "timeout", &LiveConfig::timeoutSeconds, 0, LONGEST_TIMEOUT},
   };
   for (const auto& period : periods) {
     if (group != QLatin1String(period.group) || name != QLatin1String(period.name)) continue;
     bool number = false;
     const double seconds = ReadSingle(settings, group + u'/' + name).toDouble(&number);
-    if (!number || !(seconds > 0) || seconds > period.longest)
-      return QStringLiteral("a number of seconds above 0 and at most %1 is needed").arg(period.longest);
+    if (!number || !(seconds > 0) || seconds < period.shortest || seconds > period.longest)
+      return (period.shortest > 0 ? QStringLiteral("a number of seconds of at least %1").arg(period.shortest)
+                                  : QStringLiteral("a number of seconds above 0")) +
+             QStringLiteral(" and at most %1 is needed").arg(period.longest);
     config.*period.field = seconds;
     return QString();
   }
@@ -180,24 +219,6 @@ QString ApplySetting(const QSettings& settings, const QString& group, const QStr
   for (const auto apply : {ApplyFeedList, ApplyAddress, ApplyCountry, ApplySeconds})
     if (const Outcome outcome = apply(settings, group, name, config)) return *outcome;
   return QStringLiteral("unknown setting \"%1\" in [%2]").arg(name, group);
-}
-
-bool ReadLines(const QString& path, QStringList& lines, QString& error) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) {
-    error = QStringLiteral("%1: cannot be read: %2").arg(path, file.errorString());
-    return false;
-  }
-  lines = QString::fromUtf8(file.readAll()).split(u'\n');
-  return true;
-}
-
-bool WriteText(const QString& path, const QByteArray& text, QString& error) {
-  QDir().mkpath(QFileInfo(path).absolutePath());
-  QSaveFile file(path);
-  if (file.open(QIODevice::WriteOnly) && file.write(text) == text.size() && file.commit()) return true;
-  error = QStringLiteral("%1: cannot be written: %2").arg(path, file.errorString());
-  return false;
 }
 
 // A list as the settings class reads it back: items with a comma, quote, semicolon or
@@ -223,11 +244,18 @@ QString DefaultConfigPath() {
          QStringLiteral("/glimline/services.conf");
 }
 
-bool ReadLiveConfig(const QString& path, LiveConfig& config, QString& error) {
-  QStringList lines;
-  if (!ReadLines(path, lines, error)) return false;
+bool ParseLiveConfig(const QByteArray& text, const QString& path, LiveConfig& config, QString& error,
+                     QStringList* warnings) {
+  const QStringList lines = QString::fromUtf8(text).split(u'\n');
+  // The settings class reads a file by its name: the text goes to a private one of its own, so
+  // that what is read is exactly the text given, whatever is at `path` by now.
+  QTemporaryFile file;
+  if (!file.open() || file.write(text) != text.size() || !file.flush()) {
+    error = QStringLiteral("%1: cannot be read: %2").arg(path, file.errorString());
+    return false;
+  }
   // The settings class passes over some lines it cannot read; none is taken here.
-  const QSettings settings(path, QSettings::IniFormat);
+  const QSettings settings(file.fileName(), QSettings::IniFormat);
   const int malformed = FindMalformedLine(lines);
   if (malformed > 0 || settings.status() != QSettings::NoError) {
     error = QStringLiteral("%1:%2: not a setting, a section or a comment").arg(path).arg(malformed);
@@ -243,14 +271,20 @@ bool ReadLiveConfig(const QString& path, LiveConfig& config, QString& error) {
       return false;
     }
   }
+  if (warnings) *warnings = FindRepeatedSettings(lines, path);
   return true;
 }
 
-bool WriteDefaultConfig(const QString& path, QString& error) { return WriteText(path, DEFAULT_CONFIG, error); }
+bool ReadLiveConfig(const QString& path, LiveConfig& config, QString& error, QStringList* warnings) {
+  QByteArray text;
+  return ReadConfigFile(path, text, error) && ParseLiveConfig(text, path, config, error, warnings);
+}
 
-bool WriteFeedList(const QString& path, FeedCategory category, const QStringList& feeds, QString& error) {
-  QStringList lines;
-  if (!ReadLines(path, lines, error)) return false;
+QByteArray DefaultConfigText() { return DEFAULT_CONFIG; }
+
+bool WriteDefaultConfig(const QString& path, QString& error) { return CreateConfigFile(path, DEFAULT_CONFIG, error); }
+
+void SetFeedList(QStringList& lines, FeedCategory category, const QStringList& feeds) {
   const QString key = CategoryKey(category);
   const QString line = key + QStringLiteral(" = ") + WriteList(feeds);
   const int at = FindSettingLine(lines, QStringLiteral("news"), key);
@@ -263,5 +297,4 @@ bool WriteFeedList(const QString& path, FeedCategory category, const QStringList
     else
       lines << QString() << QStringLiteral("[news]") << line;
   }
-  return WriteText(path, lines.join(u'\n').toUtf8(), error);
 }

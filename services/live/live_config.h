@@ -4,10 +4,11 @@
 //   [quotes]    address: chart JSON address with {symbol}
 //   [weather]   geocoding: address with {zip} and {country}; forecast: address with {lat} and
 //               {lon}; country: two letters
-//   [refresh]   news, quotes, weather: seconds between refreshes
+//   [refresh]   news, quotes, weather: seconds between refreshes (at least 300, 60 and 60)
 //   [upstream]  timeout: seconds before an upstream request is given up
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -36,12 +37,23 @@ QString CategoryKey(FeedCategory category);
 
 QString DefaultConfigPath();
 
-// False for a file that cannot be read or holds a bad setting, with `error` as
-// "FILE:LINE: reason".
-bool ReadLiveConfig(const QString& path, LiveConfig& config, QString& error);
+// The settings of a configuration's text, read as they would be from the file at `path`.
+// False for a bad setting, with `error` as "FILE:LINE: reason"; `warnings`, if given, has one
+// line for each setting set more than once (the last value is taken).
+bool ParseLiveConfig(const QByteArray& text, const QString& path, LiveConfig& config, QString& error,
+                     QStringList* warnings = nullptr);
 
-// Writes the commented default configuration, making its folder if need be.
+// The same of the file at `path`, which must be a regular file of bounded size (see
+// config_file.h).
+bool ReadLiveConfig(const QString& path, LiveConfig& config, QString& error, QStringList* warnings = nullptr);
+
+// The commented default configuration.
+QByteArray DefaultConfigText();
+
+// Writes the default configuration as a new file, making its folder if need be; refused when
+// anything stands at the path.
 bool WriteDefaultConfig(const QString& path, QString& error);
 
-// Sets the feed list of one category in the file, leaving every other line as it is.
-bool WriteFeedList(const QString& path, FeedCategory category, const QStringList& feeds, QString& error);
+// Sets the feed list of one category in the configuration's lines, leaving every other line
+// as it is.
+void SetFeedList(QStringList& lines, FeedCategory category, const QStringList& feeds);

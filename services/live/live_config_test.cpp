@@ -38,23 +38,39 @@ TEST(LiveConfig, DefaultFileReadsAsTheDefaults) {
   EXPECT_EQ(config.timeoutSeconds, 10);
 }
 
-TEST(LiveConfig, ReadsListsAndShortPeriods) {
+TEST(LiveConfig, ReadsListsAndPeriodsWithFractions) {
   QTemporaryDir folder;
   const QString path = WriteFile(folder,
                                  "[news]\n"
                                  "world = http://a.example/1.xml, \"https://b.example/f?x=1,2\"\n"
                                  "business=https://c.example/rss\n"
-                                 "[refresh]\nquotes = 0.25\n[upstream]\ntimeout = 0.5\n"
+                                 "[refresh]\nquotes = 60.25\nnews = 300\n[upstream]\ntimeout = 0.5\n"
                                  "[weather]\ncountry = gb\n");
   LiveConfig config;
   QString error;
-  ASSERT_TRUE(ReadLiveConfig(path, config, error)) << error.toStdString();
+  QStringList warnings{"not cleared"};
+  ASSERT_TRUE(ReadLiveConfig(path, config, error, &warnings)) << error.toStdString();
   EXPECT_EQ(config.feeds[0], (QStringList{"http://a.example/1.xml", "https://b.example/f?x=1,2"}));
   EXPECT_EQ(config.feeds[2], QStringList{"https://c.example/rss"});
   EXPECT_TRUE(config.feeds[4].isEmpty());
-  EXPECT_EQ(config.quoteSeconds, 0.25);
+  EXPECT_EQ(config.quoteSeconds, 60.25);
+  EXPECT_EQ(config.newsSeconds, 300);
   EXPECT_EQ(config.timeoutSeconds, 0.5);
   EXPECT_EQ(config.country, "GB");
+  EXPECT_TRUE(warnings.isEmpty());
+}
+
+// A setting given twice is taken from its last line, with a warning naming both lines.
+TEST(LiveConfig, WarnsOfASettingSetTwice) {
+  const QByteArray text =
+      "[news]\nworld = https://a.example/rss\n[refresh]\nnews = 900\n[news]\n; again\nworld = https://b.example/rss\n";
+  LiveConfig config;
+  QString error;
+  QStringList warnings;
+  ASSERT_TRUE(ParseLiveConfig(text, "services.conf", config, error, &warnings)) << error.toStdString();
+  EXPECT_EQ(config.feeds[0], QStringList{"https://b.example/rss"});
+  EXPECT_EQ(warnings, QStringList{"services.conf:7: \"world\" in [news] is set again (first on line 2); the last "
+                                  "value is taken"});
 }
 
 TEST(LiveConfig, RefusesABadSettingWithItsLineAndTheReason) {
@@ -67,8 +83,11 @@ TEST(LiveConfig, RefusesABadSettingWithItsLineAndTheReason) {
       {"; feeds\n[news]\nworld = https://a.example/, ftp://b.example/feed\n", 3,
        "feed address is not http or https: ftp://b.example/feed"},
       {"[news]\nsports = feeds.example/rss\n", 2, "not http or https"},
-      {"[refresh]\n; minutes?\nnews = 0\n", 3, "above 0"},
-      {"[refresh]\nweather = -5\n", 2, "above 0"},
+      {"[refresh]\n; minutes?\nnews = 0\n", 3, "at least 300"},
+      {"[refresh]\nnews = 299.9\n", 2, "at least 300"},
+      {"[refresh]\nquotes = 0.0000001\n", 2, "at least 60"},
+      {"[refresh]\nweather = -5\n", 2, "at least 60"},
+      {"[upstream]\ntimeout = 0\n", 2, "above 0"},
       {"[upstream]\ntimeout = soon\n", 2, "seconds"},
       {"[quotes]\naddress = https://q.example/chart\n", 2, "{symbol}"},
       {"[weather]\nforecast = https://f.example/?lat={lat}\n", 2, "{lat} and {lon}"},

@@ -4,8 +4,11 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <map>
+#include <utility>
 
 #include "content_cache.h"
 #include "feed_reader.h"
@@ -16,6 +19,9 @@
 namespace {
 
 constexpr std::int64_t PLACE_SECONDS = 30 * 86400;  // how long a ZIP code's place is kept
+// A category's headlines are merged again at most this often, however many of its feeds
+// answer meanwhile: a merge reads every feed of the category.
+constexpr std::chrono::milliseconds PUBLISH_PERIOD{1000};
 
 std::chrono::milliseconds Period(double seconds) {
   return std::chrono::milliseconds(std::max<long long>(1, std::llround(seconds * 1000)));
@@ -46,19 +52,22 @@ class RefreshWork {
 
  private:
   struct Feed {
+    std::vector<int> categories;  // where the configuration lists it
+    QString subject;              // the keys of those categories, for the status
     std::vector<FeedItem> items;
     std::int64_t confirmed = 0;
     QByteArray etag, lastModified;
   };
 
   std::int64_t Now() const;
-  std::vector<int> CategoriesOf(const QString& address) const;
   void Restore();
   bool RestoreAnswer(const StoredAnswer& answer);
   bool Start(const FetchRequest& request, const std::string& kind, const std::string& subject,
              std::function<void(const FetchResult&)> done);
   void FetchFeed(const QString& address);
   void TakeFeed(const QString& address, const FetchResult& result);
+  void MarkChanged(int category);
+  void PublishChanged();
   void PublishCategory(int category);
   void TakeQuote(const std::string& symbol, const QString& address, const FetchResult& result);
   void TakePlace(const std::string& zip, const QString& address, const FetchResult& result);
@@ -73,8 +82,10 @@ class RefreshWork {
   LiveStore& store;
   ContentCache cache;
   UpstreamFetcher fetcher;
-  QTimer newsTimer, quoteTimer, weatherTimer;
-  std::map<QString, Feed> feeds;  // by address
+  QTimer newsTimer, quoteTimer, weatherTimer, publishTimer;
+  std::map<QString, Feed> feeds;                                            // every configured feed, by address
+  std::array<std::vector<const Feed*>, FEED_CATEGORY_COUNT> categoryFeeds;  // in the configuration's order
+  std::array<bool, FEED_CATEGORY_COUNT> changed{};                          // not published since
 };
 
 RefreshWork::RefreshWork(const LiveOptions& liveOptions, LiveStore& liveStore)
@@ -82,6 +93,19 @@ RefreshWork::RefreshWork(const LiveOptions& liveOptions, LiveStore& liveStore)
       store(liveStore),
       cache(options.cachePath),
       fetcher(Period(options.config.timeoutSeconds), options.log) {
+  for (int c = 0; c < FEED_CATEGORY_COUNT; ++c) {
+    for (const QString& address : options.config.feeds[c]) {
+      Feed& feed = feeds[address];
+      if (feed.categories.empty() || feed.categories.back() != c) {
+        feed.categories.push_back(c);
+        feed.subject +=
+            (feed.subject.isEmpty() ? QString() : QStringLiteral(",")) + CategoryKey(static_cast<FeedCategory>(c));
+      }
+      categoryFeeds[c].push_back(&feed);
+    }
+  }
+  publishTimer.setSingleShot(true);
+  QObject::connect(&publishTimer, &QTimer::timeout, [this] { PublishChanged(); });
   Restore();
   const std::pair<QTimer*, double> timers[] = {{&newsTimer, options.config.newsSeconds},
                                                {&quoteTimer, options.config.quoteSeconds},
@@ -98,13 +122,6 @@ std::int64_t RefreshWork::Now() const {
   return QDateTime::currentSecsSinceEpoch();
 }
 
-std::vector<int> RefreshWork::CategoriesOf(const QString& address) const {
-  std::vector<int> categories;
-  for (int c = 0; c < FEED_CATEGORY_COUNT; ++c)
-    if (options.config.feeds[c].contains(address)) categories.push_back(c);
-  return categories;
-}
-
 // The content an earlier run kept, as far as it is still served and still configured.
 void RefreshWork::Restore() {
   for (const StoredAnswer& answer : cache.LoadAnswers(Now() - KEEP_SECONDS)) {
@@ -119,11 +136,16 @@ void RefreshWork::Restore() {
 bool RefreshWork::RestoreAnswer(const StoredAnswer& answer) {
   const std::string subject = answer.subject.toStdString();
   if (answer.kind == u"news") {
-    Feed feed{{}, answer.fetched, answer.etag, answer.lastModified};
+    const auto found = feeds.find(answer.address);
+    std::vector<FeedItem> items;
     QString error;
-    if (CategoriesOf(answer.address).empty() || !ReadFeed(answer.body, QUrl(answer.address), feed.items, error))
-      return false;
-    feeds[answer.address] = std::move(feed);
+    if (found == feeds.end() || !ReadFeed(answer.body, QUrl(answer.address), items, error)) return false;
+    PutNewestFirst(items);
+    Feed& feed = found->second;
+    feed.items = std::move(items);
+    feed.confirmed = answer.fetched;
+    feed.etag = answer.etag;
+    feed.lastModified = answer.lastModified;
   } else if (answer.kind == u"quote") {
     const QuoteAnswer quote = ReadQuoteAnswer(answer.body);
     if (quote.kind != AnswerKind::Found) return false;
@@ -153,17 +175,15 @@ void RefreshWork::RefreshAllNews() {
 }
 
 void RefreshWork::FetchFeed(const QString& address) {
-  const Feed& feed = feeds[address];
-  QStringList subject;
-  for (int c : CategoriesOf(address)) subject << CategoryKey(static_cast<FeedCategory>(c));
-  Start({QUrl(address), feed.etag, feed.lastModified}, "news", subject.join(u',').toStdString(),
+  const Feed& feed = feeds.at(address);
+  Start({QUrl(address), feed.etag, feed.lastModified}, "news", feed.subject.toStdString(),
         [this, address](const FetchResult& result) { TakeFeed(address, result); });
 }
 
 void RefreshWork::TakeFeed(const QString& address, const FetchResult& result) {
   const std::int64_t now = Now();
   const std::string name = address.toStdString();
-  Feed& feed = feeds[address];
+  Feed& feed = feeds.at(address);
   if (result.status == 304 && feed.confirmed != 0) {
     feed.confirmed = now;
     cache.ConfirmAnswer(address, now);
@@ -172,7 +192,11 @@ void RefreshWork::TakeFeed(const QString& address, const FetchResult& result) {
     std::vector<FeedItem> items;
     QString error;
     if (ReadFeed(result.body, QUrl(address), items, error)) {
-      feed = {std::move(items), now, result.etag, result.lastModified};
+      PutNewestFirst(items);
+      feed.items = std::move(items);
+      feed.confirmed = now;
+      feed.etag = result.etag;
+      feed.lastModified = result.lastModified;
       cache.StoreAnswer({address, "news", {}, result.body, now, result.etag, result.lastModified});
       store.RecordSuccess(name, now, now);
     } else {
@@ -181,7 +205,21 @@ void RefreshWork::TakeFeed(const QString& address, const FetchResult& result) {
   } else {
     store.RecordFailure(name, DescribeFailure(result), now);
   }
-  for (int c : CategoriesOf(address)) PublishCategory(c);
+  for (int c : feed.categories) MarkChanged(c);
+}
+
+// A change is published at once when none was in the last PUBLISH_PERIOD, else at that
+// period's end, with every other change of it.
+void RefreshWork::MarkChanged(int category) {
+  changed[category] = true;
+  if (!publishTimer.isActive()) PublishChanged();
+}
+
+void RefreshWork::PublishChanged() {
+  if (std::none_of(changed.begin(), changed.end(), [](bool c) { return c; })) return;
+  for (int c = 0; c < FEED_CATEGORY_COUNT; ++c)
+    if (std::exchange(changed[c], false)) PublishCategory(c);
+  publishTimer.start(PUBLISH_PERIOD);
 }
 
 // The category's headlines from its feeds that are still served.
@@ -189,11 +227,10 @@ void RefreshWork::PublishCategory(int category) {
   const std::int64_t now = Now();
   std::vector<const std::vector<FeedItem>*> lists;
   std::int64_t confirmed = 0;
-  for (const QString& address : options.config.feeds[category]) {
-    const auto found = feeds.find(address);
-    if (found == feeds.end() || found->second.confirmed + KEEP_SECONDS < now) continue;
-    lists.push_back(&found->second.items);
-    confirmed = std::max(confirmed, found->second.confirmed);
+  for (const Feed* feed : categoryFeeds[category]) {
+    if (feed->confirmed == 0 || feed->confirmed + KEEP_SECONDS < now) continue;
+    lists.push_back(&feed->items);
+    confirmed = std::max(confirmed, feed->confirmed);
   }
   store.PublishNews(static_cast<FeedCategory>(category), MergeFeeds(lists), confirmed);
 }

@@ -4,6 +4,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QUrl>
+#include <QUrlQuery>
 
 #include <algorithm>
 
@@ -14,6 +16,21 @@ bool IsServed(std::int64_t confirmed, std::int64_t now) { return confirmed != 0 
 QJsonValue MakeTime(std::int64_t unixSeconds) {
   if (unixSeconds == 0) return QJsonValue(QJsonValue::Null);
   return QDateTime::fromSecsSinceEpoch(unixSeconds, Qt::UTC).toString(Qt::ISODate);
+}
+
+// An address as the status shows it: without user information, and with the value of every
+// query item masked, as both may hold credentials or tokens.
+QString MaskAddress(const std::string& address) {
+  QUrl url(QString::fromStdString(address));
+  url.setUserInfo({});
+  if (url.hasQuery()) {
+    QUrlQuery query(url);
+    QList<std::pair<QString, QString>> items = query.queryItems(QUrl::FullyEncoded);
+    for (auto& item : items) item.second = QStringLiteral("*");
+    query.setQueryItems(items);
+    url.setQuery(query);
+  }
+  return url.toString(QUrl::FullyEncoded);
 }
 
 }  // namespace
@@ -116,23 +133,26 @@ void LiveStore::DescribeUpstream(const std::string& address, const std::string& 
   upstream.subject = subject;
 }
 
+// An address that gave way in the list is not recorded again until it is described again.
 void LiveStore::RecordAttempt(const std::string& address, std::int64_t now) {
   std::lock_guard guard(lock);
-  upstreams[address].lastAttempt = now;
+  if (const auto found = upstreams.find(address); found != upstreams.end()) found->second.lastAttempt = now;
 }
 
 void LiveStore::RecordSuccess(const std::string& address, std::int64_t now, std::int64_t served) {
   std::lock_guard guard(lock);
-  Upstream& upstream = upstreams[address];
-  upstream.lastSuccess = now;
-  upstream.served = served;
+  const auto found = upstreams.find(address);
+  if (found == upstreams.end()) return;
+  found->second.lastSuccess = now;
+  found->second.served = served;
 }
 
 void LiveStore::RecordFailure(const std::string& address, const std::string& error, std::int64_t now) {
   std::lock_guard guard(lock);
-  Upstream& upstream = upstreams[address];
-  upstream.lastError = error;
-  upstream.lastErrorTime = now;
+  const auto found = upstreams.find(address);
+  if (found == upstreams.end()) return;
+  found->second.lastError = error;
+  found->second.lastErrorTime = now;
 }
 
 std::string LiveStore::DescribeStatus(std::int64_t now) {
@@ -141,7 +161,7 @@ std::string LiveStore::DescribeStatus(std::int64_t now) {
     std::lock_guard guard(lock);
     for (const auto& [address, upstream] : upstreams) {
       list.append(QJsonObject{
-          {"address", QString::fromStdString(address)},
+          {"address", MaskAddress(address)},
           {"kind", QString::fromStdString(upstream.kind)},
           {"subject", QString::fromStdString(upstream.subject)},
           {"lastAttempt", MakeTime(upstream.lastAttempt)},

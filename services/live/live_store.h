@@ -43,6 +43,7 @@ class LiveStore {
 
   // The state of an upstream address, for /_status: what it is asked for, and when. `served`
   // is when the content it gave, and that is served, was last confirmed; 0 when it gave none.
+  // The status shows an address without its user information and its query values.
   void DescribeUpstream(const std::string& address, const std::string& kind, const std::string& subject);
   void RecordAttempt(const std::string& address, std::int64_t now);
   void RecordSuccess(const std::string& address, std::int64_t now, std::int64_t served);

@@ -3,6 +3,10 @@
 
 #include <algorithm>
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
 #include "live_store.h"
 
 namespace {
@@ -54,6 +58,48 @@ TEST(LiveStore, NewsIsServedForADayAfterItsConfirmation) {
   EXPECT_EQ(report.headlines->front().title, "Title");
   EXPECT_FALSE(store.FindNews(FeedCategory::Business, T).headlines);
   EXPECT_FALSE(store.FindNews(FeedCategory::World, T + KEEP_SECONDS + 1).headlines);
+}
+
+QJsonArray ReadUpstreams(LiveStore& store) {
+  return QJsonDocument::fromJson(QByteArray::fromStdString(store.DescribeStatus(T)))
+      .object()
+      .value("upstreams")
+      .toArray();
+}
+
+// The status lists at most UPSTREAM_LIMIT addresses, the least recently asked giving way; the
+// outcome of a fetch of one that gave way does not bring it back.
+TEST(LiveStore, TheStatusListIsBounded) {
+  LiveStore store;
+  const auto address = [](std::size_t i) { return "https://feeds.example/" + std::to_string(i); };
+  for (std::size_t i = 0; i < UPSTREAM_LIMIT + 100; ++i) {
+    store.DescribeUpstream(address(i), "news", "world");
+    store.RecordAttempt(address(i), T + i);
+  }
+  for (std::size_t i = 0; i < UPSTREAM_LIMIT + 100; ++i) {
+    store.RecordSuccess(address(i), T + 1000, T + 1000);
+    store.RecordFailure(address(i), "HTTP status 500", T + 1000);
+  }
+  const QJsonArray upstreams = ReadUpstreams(store);
+  EXPECT_EQ(upstreams.size(), static_cast<qsizetype>(UPSTREAM_LIMIT));
+  for (const QJsonValue& upstream : upstreams)
+    EXPECT_GE(upstream.toObject().value("address").toString().section('/', 3).toInt(), 100);
+}
+
+// Credentials in an address's user information or query never reach the status.
+TEST(LiveStore, TheStatusShowsAddressesWithoutUserInformationOrQueryValues) {
+  LiveStore store;
+  store.DescribeUpstream("http://reader:secret@feeds.example/world.xml?token=abc123&format=rss", "news", "world");
+  store.DescribeUpstream("https://feeds.example/plain.xml", "news", "world");
+  const std::string status = store.DescribeStatus(T);
+  EXPECT_EQ(status.find("secret"), std::string::npos) << status;
+  EXPECT_EQ(status.find("reader"), std::string::npos) << status;
+  EXPECT_EQ(status.find("abc123"), std::string::npos) << status;
+  EXPECT_EQ(status.find("rss"), std::string::npos) << status;
+  QStringList addresses;
+  for (const QJsonValue& upstream : ReadUpstreams(store)) addresses << upstream.toObject().value("address").toString();
+  EXPECT_EQ(addresses,
+            (QStringList{"http://feeds.example/world.xml?token=*&format=*", "https://feeds.example/plain.xml"}));
 }
 
 }  // namespace

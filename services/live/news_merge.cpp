@@ -3,6 +3,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <numeric>
 
 #include "line_budget.h"
 #include "page_text.h"
@@ -10,17 +11,37 @@
 
 namespace {
 
-// The items of every feed, newest first; a stable sort keeps the feeds' order among equals.
-std::vector<const FeedItem*> SortNewestFirst(const std::vector<const std::vector<FeedItem>*>& feeds) {
-  std::vector<const FeedItem*> items;
-  for (const std::vector<FeedItem>* feed : feeds)
-    for (const FeedItem& item : *feed) items.push_back(&item);
-  std::stable_sort(items.begin(), items.end(), [](const FeedItem* a, const FeedItem* b) {
-    if ((a->published == 0) != (b->published == 0)) return b->published == 0;
-    return a->published > b->published;
-  });
-  return items;
+// Newest first, items without a time after those with one.
+bool IsNewer(const FeedItem& a, const FeedItem& b) {
+  if ((a.published == 0) != (b.published == 0)) return b.published == 0;
+  return a.published > b.published;
 }
+
+// A feed's items newest first, in the feed's own order among equals: the feed as it is when it
+// stands so already, else an order of its own.
+class FeedCursor {
+ public:
+  FeedCursor(const std::vector<FeedItem>& items, std::size_t place) : items(items), place(place) {
+    if (std::is_sorted(items.begin(), items.end(), IsNewer)) return;
+    order.resize(items.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return IsNewer(items[a], items[b]); });
+  }
+  bool AtEnd() const { return at == items.size(); }
+  const FeedItem& Current() const { return items[order.empty() ? at : order[at]]; }
+  void Advance() { ++at; }
+  // Whether this feed's current item comes after the other's: older, or as old in a later feed.
+  bool IsAfter(const FeedCursor& other) const {
+    return IsNewer(other.Current(), Current()) || (!IsNewer(Current(), other.Current()) && place > other.place);
+  }
+
+ private:
+  const std::vector<FeedItem>& items;
+  std::size_t place;  // among the feeds
+  std::vector<std::size_t> order;
+  std::size_t at = 0;
+};
 
 // True the first time an item's guid or id, and its link, are seen.
 bool IsFirstSeen(const FeedItem& item, QSet<QString>& seen) {
@@ -29,13 +50,6 @@ bool IsFirstSeen(const FeedItem& item, QSet<QString>& seen) {
   if (!item.id.isEmpty()) seen.insert(item.id);
   if (!item.link.isEmpty()) seen.insert(item.link);
   return true;
-}
-
-// The start of an HTML text, cut before a tag so that no tag is cut in two.
-QString CutHtml(const QString& html, qsizetype limit) {
-  if (html.size() <= limit) return html;
-  const qsizetype tag = html.lastIndexOf(u'<', limit);
-  return html.left(tag > 0 ? tag : limit);
 }
 
 // A positive number that stays with the item from refresh to refresh and from run to run,
@@ -51,11 +65,31 @@ int MakeId(const FeedItem& item, const std::vector<NewsItem>& taken) {
 
 }  // namespace
 
+// The feeds are merged item by item, newest first, from a heap of their current items, so
+// that a merge looks only at the items that reach the line and at each feed once, however
+// many feeds and items there are.
 std::vector<NewsItem> MergeFeeds(const std::vector<const std::vector<FeedItem>*>& feeds) {
+  std::vector<FeedCursor> cursors;
+  cursors.reserve(feeds.size());
+  for (const std::vector<FeedItem>* feed : feeds)
+    if (!feed->empty()) cursors.emplace_back(*feed, cursors.size());
+  const auto isAfter = [](const FeedCursor* a, const FeedCursor* b) { return a->IsAfter(*b); };
+  std::vector<FeedCursor*> heap;
+  for (FeedCursor& cursor : cursors) heap.push_back(&cursor);
+  std::make_heap(heap.begin(), heap.end(), isAfter);
+
   std::vector<NewsItem> headlines;
   std::vector<const FeedItem*> sources;
   QSet<QString> seen;
-  for (const FeedItem* item : SortNewestFirst(feeds)) {
+  while (!heap.empty()) {
+    std::pop_heap(heap.begin(), heap.end(), isAfter);
+    FeedCursor* cursor = heap.back();
+    const FeedItem* item = &cursor->Current();
+    cursor->Advance();
+    if (cursor->AtEnd())
+      heap.pop_back();
+    else
+      std::push_heap(heap.begin(), heap.end(), isAfter);
     if (!IsFirstSeen(*item, seen)) continue;
     std::string title = ShortenText(MakePageText(item->title), TITLE_LIMIT);
     if (title.empty()) continue;
@@ -69,6 +103,8 @@ std::vector<NewsItem> MergeFeeds(const std::vector<const std::vector<FeedItem>*>
   // Only the stories of the headlines kept are converted, the costly part of reading a feed,
   // and of a long story only as much as a story page can show.
   for (std::size_t i = 0; i < headlines.size(); ++i)
-    headlines[i].story = MakePageText(ConvertHtmlToText(CutHtml(sources[i]->content, STORY_HTML_LIMIT)));
+    headlines[i].story = MakePageText(ConvertHtmlToText(sources[i]->content));
   return headlines;
 }
+
+void PutNewestFirst(std::vector<FeedItem>& items) { std::stable_sort(items.begin(), items.end(), IsNewer); }

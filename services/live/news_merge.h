@@ -9,8 +9,9 @@
 #include "feed_reader.h"
 
 constexpr std::size_t TITLE_LIMIT = 200;  // bytes of page text; a longer title is shortened
-// Characters of a story's HTML that are made into text; a story page holds less text than a
-// quarter of it.
-constexpr qsizetype STORY_HTML_LIMIT = 16 * 1024;
 
 std::vector<NewsItem> MergeFeeds(const std::vector<const std::vector<FeedItem>*>& feeds);
+
+// Puts a feed's items in the order the merge takes them (newest first, the feed's own order
+// among equals), in which it reads them without sorting them again.
+void PutNewestFirst(std::vector<FeedItem>& items);

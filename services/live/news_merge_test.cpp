@@ -57,6 +57,24 @@ TEST(NewsMerge, KeepsAsManyOfALargeFeedAsTheTickerShows) {
   EXPECT_EQ(headlines[0].story.substr(0, 48), "The council met on Tuesday & agreed the plan for");
 }
 
+// However many of the newest items are duplicates, the line is filled from those after them.
+TEST(NewsMerge, FillsTheLinePastManyDuplicates) {
+  std::vector<FeedItem> items;
+  for (int i = 0; i < 1500; ++i) {
+    FeedItem item;
+    item.title = QStringLiteral("Headline %1").arg(i);
+    item.id = i < 1200 ? QStringLiteral("repeated") : QStringLiteral("item-%1").arg(i);
+    item.published = 1773100800 - i;
+    items.push_back(item);
+  }
+  const std::vector<NewsItem> headlines = MergeFeeds({&items});
+  ASSERT_GT(headlines.size(), 2u);
+  EXPECT_EQ(CountShownHeadlines(headlines), headlines.size());
+  EXPECT_EQ(headlines[0].title, "Headline 0");
+  EXPECT_EQ(headlines[1].title, "Headline 1200");
+  EXPECT_EQ(headlines[2].title, "Headline 1201");
+}
+
 TEST(NewsMerge, LongTitlesAreShortenedAndItemsWithoutTitleLeftOut) {
   const QByteArray feed = "<rss><channel><item><title>" + QByteArray(300, 'w').replace(10, 1, " ") +
                           "</title><link>https://x.example/1</link></item><item><title> </title>"

@@ -13,6 +13,8 @@
 struct OpmlFeed {
   FeedCategory category;
   QString address;
+  QString name;     // the outline's text or title
+  qint64 line = 0;  // where the outline stands in the document
 };
 
 // The feeds of an OPML document in its order; false, with `error`, for a document that is not
@@ -20,5 +22,8 @@ struct OpmlFeed {
 bool ReadOpml(const QByteArray& body, std::vector<OpmlFeed>& feeds, QString& error);
 
 // Adds the OPML file's feeds that the configuration file does not list yet, keeping the
-// file's other lines and comments. `report` says how many went to which category.
+// file's other lines and comments; without a configuration file, to the default one, written
+// as a new file. The configuration is written only when it reads back, by the reader the
+// services start with, with every feed exactly as written; otherwise nothing is changed and
+// `error` names the first outline refused. `report` says how many went to which category.
 bool ImportOpml(const QString& opmlPath, const QString& configPath, QString& report, QString& error);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "live_config.h"
@@ -46,6 +47,37 @@ TEST(OpmlImport, AddsNewFeedsToTheirCategoriesKeepingTheFile) {
   EXPECT_EQ(report, "no new feeds");
 }
 
+// An address the configuration would not read back as written (a blank, braces, a quote, a
+// backslash) refuses the whole import, naming its outline: the configuration stays as it was,
+// or, where there was none, none is written.
+TEST(OpmlImport, WritesAllOrNothingAndNamesTheOutlineRefused) {
+  for (const char* address : {"https://a.example/x y", "https://a.example/{feed}", "https://a.example/&quot;q&quot;",
+                              "https://a.example/back\\slash"}) {
+    SCOPED_TRACE(address);
+    QTemporaryDir folder;
+    const QString opml = folder.filePath("subscriptions.opml");
+    QFile file(opml);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray("<opml version=\"2.0\"><body>\n<outline text=\"Fine\" xmlUrl=\"https://fine.example/rss\"/>\n"
+                          "<outline text=\"Odd one\" xmlUrl=\"") +
+               address + "\"/>\n</body></opml>");
+    file.close();
+    const QString missing = folder.filePath("none/services.conf");
+    const QString existing = folder.filePath("services.conf");
+    QString error, report;
+    ASSERT_TRUE(WriteDefaultConfig(existing, error));
+    const QByteArray before = ReadText(existing);
+    for (const QString& config : {existing, missing}) {
+      EXPECT_FALSE(ImportOpml(opml, config, report, error));
+      EXPECT_TRUE(error.startsWith(opml + ":3: outline \"Odd one\" is refused: feed address is not http or https: "))
+          << error.toStdString();
+      EXPECT_TRUE(error.endsWith("; the configuration is left as it was")) << error.toStdString();
+    }
+    EXPECT_EQ(ReadText(existing), before);
+    EXPECT_FALSE(QFileInfo::exists(folder.filePath("none")));
+  }
+}
+
 TEST(OpmlImport, RefusesWhatIsNotOpml) {
   for (const QByteArray& body :
        {QByteArray("<rss><channel/></rss>"), QByteArray("<opml><body><outline"), QByteArray("")}) {
@@ -53,6 +85,29 @@ TEST(OpmlImport, RefusesWhatIsNotOpml) {
     QString error;
     EXPECT_FALSE(ReadOpml(body, feeds, error)) << body.toStdString();
     EXPECT_FALSE(error.isEmpty());
+  }
+}
+
+// Folders within folders are read without recursion: a feed deep inside takes the category
+// of the innermost folder that names one; outlines nested deeper than any list has are
+// refused, however deep they go.
+TEST(OpmlImport, ReadsNestedFoldersAndRefusesOutlinesNestedTooDeep) {
+  const auto opml = [](int depth) {
+    return "<opml><body><outline text=\"Sports\">" + QByteArray("<outline text=\"More\">").repeated(depth - 2) +
+           "<outline text=\"Club\" xmlUrl=\"https://club.example/rss\"/>" +
+           QByteArray("</outline>").repeated(depth - 1) +
+           "<outline xmlUrl=\"https://after.example/rss\"/></body></opml>";
+  };
+  std::vector<OpmlFeed> feeds;
+  QString error;
+  ASSERT_TRUE(ReadOpml(opml(256), feeds, error)) << error.toStdString();
+  ASSERT_EQ(feeds.size(), 2u);
+  EXPECT_EQ(feeds[0].category, FeedCategory::Sports);
+  EXPECT_EQ(feeds[0].address, "https://club.example/rss");
+  EXPECT_EQ(feeds[1].category, FeedCategory::World);
+  for (int depth : {257, 50000}) {
+    EXPECT_FALSE(ReadOpml(opml(depth), feeds, error)) << depth;
+    EXPECT_TRUE(error.contains("nested deeper than 256")) << error.toStdString();
   }
 }
 

@@ -51,8 +51,13 @@ bool CouldOpenTag(char c) {
 }  // namespace
 
 QString ConvertHtmlToText(const QString& html) {
-  if (!html.contains(u'<') && !html.contains(u'&')) return html;
-  return QTextDocumentFragment::fromHtml(html).toPlainText();
+  QString start = html;
+  if (html.size() > HTML_TEXT_LIMIT) {
+    const qsizetype tag = html.lastIndexOf(u'<', HTML_TEXT_LIMIT);
+    start.truncate(tag > 0 ? tag : HTML_TEXT_LIMIT);
+  }
+  if (!start.contains(u'<') && !start.contains(u'&')) return start;
+  return QTextDocumentFragment::fromHtml(start).toPlainText();
 }
 
 std::string MakePageText(const QString& text) {

@@ -9,7 +9,13 @@
 
 #include <string>
 
-// The text a reader sees of an HTML fragment: no tags, entities resolved, no images.
+// Characters of an HTML fragment that are made into text: a story page holds less text than a
+// quarter of it, and a title far less.
+constexpr qsizetype HTML_TEXT_LIMIT = 16 * 1024;
+
+// The text a reader sees of an HTML fragment: no tags, entities resolved, no images. Of a
+// longer fragment only the first HTML_TEXT_LIMIT characters are read, cut before a tag so that
+// no tag is cut in two.
 QString ConvertHtmlToText(const QString& html);
 
 std::string MakePageText(const QString& text);

@@ -9,6 +9,7 @@
 #include <future>
 
 #include "testing/live_services_fixture.h"
+#include "upstream_fetch.h"
 
 namespace {
 
@@ -80,21 +81,25 @@ TEST_F(LiveServicesTest, FailedSlowAndGarbledUpstreamsAreRecordedAndGiveNothing)
   upstream.Set("/feeds/ftp.xml", ftp);
   upstream.Set("/feeds/loop.xml", loop);
   upstream.Set("/feeds/truncated.xml", UpstreamStandIn::Reply(200, ReadFixture("truncated.xml").toStdString()));
+  std::string deep = "<rss><channel><item><title>";
+  for (int i = 0; i < 60000; ++i) deep += "<b>";
+  upstream.Set("/feeds/deep.xml", UpstreamStandIn::Reply(200, deep));
   const struct {
     const char* path;
     const char* error;
   } faults[] = {
-      {"/feeds/hang.xml", "no answer within 300 ms"},
+      {"/feeds/hang.xml", "no answer within 2000 ms"},
       {"/feeds/500.xml", "HTTP status 500"},
       {"/feeds/garbage.xml", "not an RSS or Atom feed"},
       {"/feeds/huge.xml", "body larger than"},
       {"/feeds/ftp.xml", "protocol"},
       {"/feeds/loop.xml", "redirects"},
       {"/feeds/truncated.xml", "not well-formed"},
+      {"/feeds/deep.xml", "elements nested deeper than 256"},
   };
   config.feeds = {};
   for (const auto& fault : faults) config.feeds[0] << Feed(fault.path);
-  config.timeoutSeconds = 0.3;
+  config.timeoutSeconds = 2;  // short for the hung feed, long enough for the others on a busy machine
   Start();
   for (const auto& fault : faults) {
     ASSERT_TRUE(WaitFor([&] { return HasFailed(fault.path); })) << fault.path;
@@ -107,6 +112,99 @@ TEST_F(LiveServicesTest, FailedSlowAndGarbledUpstreamsAreRecordedAndGiveNothing)
   EXPECT_TRUE(ReadTitles(Page(WORLD_PAGE), 2).empty());
   EXPECT_TRUE(ReadTitles(Page("/wmlabc/abcnewsheadlines?cat=international"), 1).empty());
 }
+TEST(UpstreamAddresses, InternalAddressesAreThoseOfThisMachineAndItsNetworks) {
+  const struct {
+    const char* address;
+    bool internal;
+  } cases[] = {
+      {"127.0.0.1", true},
+      {"127.8.9.10", true},
+      {"0.0.0.0", true},
+      {"10.1.2.3", true},
+      {"172.16.0.1", true},
+      {"172.31.255.255", true},
+      {"192.168.1.1", true},
+      {"169.254.169.254", true},
+      {"100.64.0.1", true},
+      {"::1", true},
+      {"::", true},
+      {"fe80::1", true},
+      {"fd12:3456::1", true},
+      {"::ffff:127.0.0.1", true},
+      {"::ffff:10.0.0.1", true},
+      {"93.184.216.34", false},
+      {"172.32.0.1", false},
+      {"100.128.0.1", false},
+      {"2606:4700::1111", false},
+      {"::ffff:93.184.216.34", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsInternalAddress(QHostAddress(QString(c.address))), c.internal) << c.address;
+}
+
+// A feed's redirect may lead elsewhere on the configured server, but never to another port of
+// this machine (such as the services' own), to its network, or to a name for either; nothing
+// is then asked of the target.
+TEST_F(LiveServicesTest, ARedirectNeverLeadsBackIntoThisMachineOrItsNetwork) {
+  UpstreamStandIn other;
+  other.SetFixture("/_control/fault", "rss2.xml");
+  const std::string target = "/_control/fault?kind=close";
+  const struct {
+    const char* path;
+    std::string location;
+    const char* refused;  // the address named as refused
+  } cases[] = {
+      {"/feeds/other-port.xml", other.Address(target), "127.0.0.1"},
+      {"/feeds/localhost.xml", "http://localhost:" + other.Address(target).substr(17), "127.0.0.1"},
+      {"/feeds/ipv6.xml", "http://[::1]:" + other.Address(target).substr(17), "::1"},
+      {"/feeds/private.xml", "http://10.20.30.40/feed.xml", "10.20.30.40"},
+      {"/feeds/metadata.xml", "http://169.254.169.254/latest/meta-data/", "169.254.169.254"},
+  };
+  config.feeds = {};
+  for (const auto& c : cases) {
+    UpstreamStandIn::Route redirect;
+    redirect.status = 302;
+    redirect.location = c.location;
+    upstream.Set(c.path, redirect);
+    config.feeds[0] << Feed(c.path);
+  }
+  UpstreamStandIn::Route moved;
+  moved.status = 301;
+  moved.location = "/feeds/gazette.xml";
+  upstream.Set("/feeds/moved.xml", moved);
+  config.feeds[0] << Feed("/feeds/moved.xml");
+  Start();
+  for (const auto& c : cases) {
+    ASSERT_TRUE(WaitFor([&] { return HasFailed(c.path); })) << c.path;
+    const QString message = Status(c.path).value("lastError").toObject().value("message").toString();
+    EXPECT_TRUE(
+        message.contains(QStringLiteral("refused: %1 is a loopback, link-local or private address").arg(c.refused)))
+        << c.path << ": " << message.toStdString();
+  }
+  // Elsewhere on the configured server is followed.
+  ASSERT_TRUE(WaitFor([&] { return ReadTitles(Page(WORLD_PAGE), 2).size() == 4; }));
+  EXPECT_EQ(other.Requests("/_control/fault"), 0);
+}
+
+// At most FETCH_CONCURRENCY requests are in flight; the others wait, their time limit counted
+// from their start, so a feed behind hung ones is still read.
+TEST_F(LiveServicesTest, RequestsBeyondTheConcurrencyWaitTheirTurnWithTheirWholeTime) {
+  UpstreamStandIn::Route hang;
+  hang.hang = true;
+  config.feeds = {};
+  for (int i = 0; i < FETCH_CONCURRENCY; ++i) {
+    upstream.Set("/feeds/hang" + std::to_string(i) + ".xml", hang);
+    config.feeds[0] << Feed("/feeds/hang" + std::to_string(i) + ".xml");
+  }
+  config.feeds[0] << Feed("/feeds/gazette.xml");
+  config.timeoutSeconds = 2;
+  Start();
+  ASSERT_TRUE(WaitFor([&] { return upstream.Requests("/feeds/hang0.xml") == 1; }));
+  EXPECT_EQ(upstream.Requests("/feeds/gazette.xml"), 0);
+  ASSERT_TRUE(WaitFor([&] { return ReadTitles(Page(WORLD_PAGE), 2).size() == 4; }));
+  EXPECT_TRUE(Status("/feeds/gazette.xml").value("lastError").isNull());
+  EXPECT_TRUE(HasFailed("/feeds/hang0.xml"));
+}
+
 TEST_F(LiveServicesTest, AnHttpsUpstreamIsTrustedOnlyWithACertificateOfTheSystemsAuthorities) {
   const SelfSignedServer server;
   const std::string address = "https://127.0.0.1:" + std::to_string(server.port) + "/feed.xml";

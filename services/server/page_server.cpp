@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "request_guards.h"
 #include "service_routes.h"
 
 namespace {
@@ -21,6 +22,8 @@ using std::chrono::milliseconds;
 
 constexpr int WORKER_THREADS = 32;  // a hung response holds one until its client leaves
 constexpr milliseconds CLIENT_CHECK_PERIOD{100};
+constexpr milliseconds LISTEN_START_LIMIT{5000};
+constexpr milliseconds HANG_LIMIT = std::chrono::hours(24 * 365);  // a hang ends with the server or its client
 
 // The socket of the connection a request came in on, or -1. The library does not hand it
 // out, so it is found by its two addresses.
@@ -69,6 +72,11 @@ std::string MakeFiller(long size) {
   return filler;
 }
 
+void SetText(httplib::Response& response, int status, const std::string& text) {
+  response.status = status;
+  response.set_content(text, "text/plain");
+}
+
 ServicePage MakeErrorPage(int status) {
   ServicePage page;
   page.status = status;
@@ -83,16 +91,30 @@ PageServer::PageServer(ServiceOptions serviceOptions, int requestedPort) : optio
   assert(options.content);
   http.new_task_queue = [] { return new httplib::ThreadPool(WORKER_THREADS); };
   http.set_keep_alive_timeout(2);
+  http.set_payload_max_length(REQUEST_BODY_LIMIT);
+  http.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
+    if (!IsOwnHost(request.get_header_value("Host"), port)) {
+      SetText(response, 421, "Misdirected Request: this is 127.0.0.1:" + std::to_string(port) + "\n");
+      return httplib::Server::HandlerResponse::Handled;
+    }
+    // Without control, a control path is like any other unknown path, whatever the method,
+    // and its body is not read.
+    if (!options.control && request.path.rfind("/_control/", 0) == 0) {
+      SetText(response, 404, "Not Found\n");
+      return httplib::Server::HandlerResponse::Handled;
+    }
+    return httplib::Server::HandlerResponse::Unhandled;
+  });
   // Address reuse only: the library's default would also let a second server share the port.
   http.set_socket_options([](socket_t socket) {
     const int yes = 1;
     setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
   });
-  const auto control = [this](const httplib::Request& request, httplib::Response& response) {
-    AnswerControl(request, response);
-  };
-  http.Get("/_control/([a-z]+)", control);
-  http.Post("/_control/([a-z]+)", control);
+  if (options.control) {
+    http.Post("/_control/([a-z]+)", [this](const httplib::Request& request, httplib::Response& response) {
+      AnswerControl(request, response);
+    });
+  }
   http.Get("/_status", [this](const httplib::Request&, httplib::Response& response) {
     response.set_header("Cache-Control", "no-cache");
     response.set_content(options.content->DescribeStatus(Now()), "application/json");
@@ -106,7 +128,11 @@ PageServer::PageServer(ServiceOptions serviceOptions, int requestedPort) : optio
   }
   port = requestedPort == 0 ? http.bind_to_any_port("127.0.0.1")
                             : (http.bind_to_port("127.0.0.1", requestedPort) ? requestedPort : -1);
-  if (port >= 0) listener = std::thread([this] { http.listen_after_bind(); });
+  if (port < 0) return;
+  listener = std::thread([this] { http.listen_after_bind(); });
+  // A stop is heard only once the listener runs: until then it would leave it in accept.
+  const auto limit = std::chrono::steady_clock::now() + LISTEN_START_LIMIT;
+  while (!http.is_running() && std::chrono::steady_clock::now() < limit) std::this_thread::sleep_for(milliseconds(1));
 }
 
 PageServer::~PageServer() {
@@ -130,10 +156,13 @@ bool PageServer::WaitUnlessStopping(milliseconds duration) {
   return !stopSignal.wait_for(lock, duration, [this] { return stopping; });
 }
 
-// Waits until the server stops or the client leaves: a client that gave up frees the
-// response's thread, while one still waiting never hears more.
-void PageServer::HangUntilStopOrClientGone(const Connection& connection) {
-  while (WaitUnlessStopping(CLIENT_CHECK_PERIOD) && !IsClientGone(connection)) {
+// Waits for the time given, until the server stops or until the client leaves: a client that
+// gave up frees the response's thread.
+void PageServer::HoldWhileClientWaits(const Connection& connection, milliseconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  for (auto now = std::chrono::steady_clock::now(); now < end; now = std::chrono::steady_clock::now()) {
+    const auto left = std::chrono::duration_cast<milliseconds>(end - now);
+    if (!WaitUnlessStopping(std::min(left + milliseconds(1), CLIENT_CHECK_PERIOD)) || IsClientGone(connection)) return;
   }
 }
 
@@ -149,7 +178,7 @@ bool PageServer::SendBodyPart(const Connection& connection, const std::string& b
   if (offset >= limit) {
     const bool hangFirst =
         plan.hangAfterBytes >= 0 && (plan.cutAfterBytes < 0 || plan.hangAfterBytes <= plan.cutAfterBytes);
-    if (hangFirst) HangUntilStopOrClientGone(connection);
+    if (hangFirst) HoldWhileClientWaits(connection, HANG_LIMIT);
     return false;  // the library closes the connection
   }
   std::size_t slice = limit - offset;
@@ -168,8 +197,8 @@ void PageServer::AnswerPage(const httplib::Request& request, httplib::Response& 
   if (options.requestSeen) options.requestSeen(request.target);
   ServicePage page = AnswerRequest(PageContext{*options.content, Now(), options.storyEndSentence}, request);
   const FaultPlan plan = PlanFaults(faults, request.target);
-  if (plan.delayMs > 0) WaitUnlessStopping(milliseconds(plan.delayMs));
   const Connection connection{request.local_port, request.remote_port, request.remote_addr};
+  if (plan.delayMs > 0) HoldWhileClientWaits(connection, milliseconds(plan.delayMs));
   if (plan.close) {
     ShutConnection(connection);
     return;
@@ -192,22 +221,27 @@ void PageServer::AnswerPage(const httplib::Request& request, httplib::Response& 
 }
 
 void PageServer::AnswerControl(const httplib::Request& request, httplib::Response& response) {
+  if (IsFromBrowser(request)) {
+    SetText(response, 403, "Forbidden: control requests from web pages are refused\n");
+    return;
+  }
   const std::string command = request.matches[1];
   if (command == "fault") {
     Fault fault;
     std::string error;
     if (!MakeFault(request.get_param_value("kind"), request.get_param_value("value"), request.get_param_value("path"),
                    fault, error)) {
-      response.status = 400;
-      response.set_content(error + "\n", "text/plain");
+      SetText(response, 400, error + "\n");
       return;
     }
-    SetFault(faults, fault);
+    if (!SetFault(faults, fault)) {
+      SetText(response, 400, "the fault table is full (" + std::to_string(FAULT_LIMIT) + " faults)\n");
+      return;
+    }
   } else if (command == "reset") {
     ClearFaults(faults);
   } else if (command != "faults") {
-    response.status = 404;
-    response.set_content("Not Found\n", "text/plain");
+    SetText(response, 404, "Not Found\n");
     return;
   }
   response.set_content(DescribeFaults(faults), "text/plain");

@@ -1,10 +1,12 @@
-// The services' HTTP server: all four services on one loopback port, with faults that tests
-// can switch on at start or while it runs through the control paths:
+// The services' HTTP server: all four services on one loopback port, and /_status, where the
+// content source tells where its content comes from. Tests can switch faults on at start, and,
+// when the control paths are on, while it runs, by POST:
 //   /_control/fault?path=PREFIX&kind=KIND&value=N   add or change a fault
 //   /_control/reset                                 remove every fault
 //   /_control/faults                                list the faults in force
-// and /_status, where the content source tells where its content comes from.
-// It serves from its construction to its destruction.
+// It answers only requests that name it by its own address (else 421), refuses control
+// requests that a browser makes for a web page (403), and reads no request body larger than
+// REQUEST_BODY_LIMIT (413). It serves from its construction to its destruction.
 #pragma once
 
 #include <httplib.h>
@@ -21,6 +23,7 @@
 #include "service_faults.h"
 
 constexpr int DEFAULT_SERVICE_PORT = 8650;
+constexpr std::size_t REQUEST_BODY_LIMIT = 1024;  // the ticker sends no body, a control request a small one
 constexpr const char* STAND_IN_STORY_END_SENTENCE = "For full story visit news2.localhost.";
 
 struct ServiceOptions {
@@ -28,6 +31,7 @@ struct ServiceOptions {
   std::string storyEndSentence = STAND_IN_STORY_END_SENTENCE;
   std::function<std::int64_t()> clock;  // Unix seconds; the system clock when empty
   bool logRequests = false;             // one line per request on standard error
+  bool control = false;                 // the control paths, for tests; never in normal use
   // Told the target of every page request as it arrives, on the server's threads.
   std::function<void(const std::string& target)> requestSeen;
 };
@@ -56,7 +60,7 @@ class PageServer {
  private:
   std::int64_t Now() const;
   bool WaitUnlessStopping(std::chrono::milliseconds duration);
-  void HangUntilStopOrClientGone(const Connection& connection);
+  void HoldWhileClientWaits(const Connection& connection, std::chrono::milliseconds limit);
   bool SendBodyPart(const Connection& connection, const std::string& body, const FaultPlan& plan, std::size_t offset,
                     httplib::DataSink& sink);
   void AnswerPage(const httplib::Request& request, httplib::Response& response);

@@ -51,4 +51,39 @@ TEST(PageServerOwner, ServesWithItsOptionsAndStopsWhenDestroyedRunning) {
   EXPECT_FALSE(client.Get("/guests/wap/wap/Business"));
 }
 
+// A page asked for by another name than the services' own (as after DNS rebinding) gets 421,
+// the status too; no answer invites another origin to read it.
+TEST(PageServerOwner, AnswersOnlyRequestsNamingItsOwnAddressAndNoOtherOrigin) {
+  RunningServices services;
+  httplib::Client client("127.0.0.1", services.port);
+  const std::string port = std::to_string(services.port);
+  for (const std::string& host : {"127.0.0.1:" + port, "localhost:" + port, "[::1]:" + port}) {
+    for (const char* target : {"/_status", "/guests/wap/wap/Sports"}) {
+      const auto answer = client.Get(target, {{"Host", host}, {"Origin", "http://evil.example"}});
+      ASSERT_TRUE(answer) << host;
+      EXPECT_EQ(answer->status, 200) << host << target;
+      for (const auto& [name, value] : answer->headers)
+        EXPECT_NE(name.rfind("Access-Control-", 0), 0u) << name << ": " << value;
+    }
+  }
+  for (const std::string& host : {"evil.example:" + port, std::string("127.0.0.1"), std::string("127.0.0.1:1")}) {
+    for (const char* target : {"/_status", "/guests/wap/wap/Sports"}) {
+      const auto answer = client.Get(target, {{"Host", host}});
+      ASSERT_TRUE(answer) << host;
+      EXPECT_EQ(answer->status, 421) << host << target;
+      EXPECT_EQ(answer->body.find("demo"), std::string::npos);
+    }
+  }
+}
+
+// A server destroyed at once after it was made stops all the same: its listener may not have
+// begun to accept yet (a stop then used to leave it waiting in accept for ever; the test's time
+// limit catches a hang).
+TEST(PageServerOwner, StopsWhenDestroyedRightAfterItStarts) {
+  for (int i = 0; i < 200; ++i) {
+    PageServer server(DemoOptions(), 0);
+    ASSERT_GT(server.Port(), 0);
+  }
+}
+
 }  // namespace

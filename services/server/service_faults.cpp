@@ -14,14 +14,15 @@ struct KindInfo {
 };
 
 constexpr long FILLER_BYTES = 50 * 1024;
+constexpr long FILLER_LIMIT = 1000000;  // bytes made for one response, before and after alike
 
 constexpr KindInfo KINDS[] = {
-    {"delay", FaultKind::Delay, -1, 0, 3600000},
+    {"delay", FaultKind::Delay, -1, 0, 60000},
     {"trickle", FaultKind::Trickle, -1, 1, 100000000},
     {"cut", FaultKind::Cut, -1, 0, 100000000},
     {"status", FaultKind::Status, -1, 200, 599},
-    {"oversize-before", FaultKind::OversizeBefore, FILLER_BYTES, 1, 10000000},
-    {"oversize-after", FaultKind::OversizeAfter, FILLER_BYTES, 1, 10000000},
+    {"oversize-before", FaultKind::OversizeBefore, FILLER_BYTES, 1, FILLER_LIMIT},
+    {"oversize-after", FaultKind::OversizeAfter, FILLER_BYTES, 1, FILLER_LIMIT},
     {"hang", FaultKind::Hang, 0, 0, 100000000},
     {"close", FaultKind::Close, 0, 0, 0},
 };
@@ -62,8 +63,8 @@ bool MakeFault(std::string_view kind, std::string_view value, std::string_view p
     return false;
   }
   if (path.empty()) path = "/";
-  if (path.front() != '/') {
-    error = "fault path must begin with \"/\"";
+  if (path.front() != '/' || path.size() > FAULT_PATH_LIMIT) {
+    error = "fault path must begin with \"/\" and be at most " + std::to_string(FAULT_PATH_LIMIT) + " bytes";
     return false;
   }
   fault = Fault{std::string(path), info->kind, number};
@@ -88,15 +89,17 @@ bool ParseFaultSpec(std::string_view spec, Fault& fault, std::string& error) {
   return MakeFault(spec, value, path, fault, error);
 }
 
-void SetFault(FaultTable& table, const Fault& fault) {
+bool SetFault(FaultTable& table, const Fault& fault) {
   std::lock_guard guard(table.lock);
   for (Fault& existing : table.faults) {
     if (existing.kind == fault.kind && existing.pathPrefix == fault.pathPrefix) {
       existing.value = fault.value;
-      return;
+      return true;
     }
   }
+  if (table.faults.size() >= FAULT_LIMIT) return false;
   table.faults.push_back(fault);
+  return true;
 }
 
 void ClearFaults(FaultTable& table) {

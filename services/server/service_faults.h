@@ -1,6 +1,7 @@
-// Faults the stand-in can be told to commit, so that tests can see how the ticker copes with
+// Faults the services can be told to commit, so that tests can see how the ticker copes with
 // slow, broken and misbehaving services. A fault applies to every request whose target (path
-// and query as sent) begins with its path prefix.
+// and query as sent) begins with its path prefix. The table holds at most FAULT_LIMIT faults,
+// each with a prefix of at most FAULT_PATH_LIMIT bytes.
 #pragma once
 
 #include <mutex>
@@ -8,14 +9,17 @@
 #include <string_view>
 #include <vector>
 
+constexpr std::size_t FAULT_LIMIT = 64;
+constexpr std::size_t FAULT_PATH_LIMIT = 512;
+
 enum class FaultKind {
-  Delay,           // wait `value` ms before answering
+  Delay,           // wait `value` ms before answering, or until the client leaves
   Trickle,         // send the body at `value` bytes per second
   Cut,             // close the connection after `value` bytes of the body
   Status,          // answer with status `value` and a short error page
   OversizeBefore,  // `value` bytes of filler before the page
   OversizeAfter,   // `value` bytes of filler after the page
-  Hang,            // send `value` bytes of the body, then nothing more until the server stops
+  Hang,            // send `value` bytes of the body, then nothing more until the server stops or the client leaves
   Close,           // close the connection without any response
 };
 
@@ -52,8 +56,9 @@ struct FaultTable {
   std::vector<Fault> faults;
 };
 
-// Adds a fault, replacing one of the same kind on the same prefix.
-void SetFault(FaultTable& table, const Fault& fault);
+// Adds a fault, replacing one of the same kind on the same prefix; false, and nothing
+// changed, when the table is full.
+bool SetFault(FaultTable& table, const Fault& fault);
 void ClearFaults(FaultTable& table);
 FaultPlan PlanFaults(FaultTable& table, std::string_view target);
 // One line per fault, written as the --fault option takes it: "kind=value@path".

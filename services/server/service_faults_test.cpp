@@ -38,12 +38,16 @@ TEST(ServiceFaultSpec, ReadsKindValueAndPath) {
 
 TEST(ServiceFaultSpec, RejectsMalformedSpecs) {
   for (const char* spec : {"", "delay", "delay=", "delay=-1", "delay=abc", "delay=5x", "status=99", "status=600",
-                           "trickle=0", "nap=1", "cut=5@pda", "@/pda/"}) {
+                           "trickle=0", "nap=1", "cut=5@pda", "@/pda/", "oversize-after=1000001", "delay=60001"}) {
     Fault fault;
     std::string error;
     EXPECT_FALSE(ParseFaultSpec(spec, fault, error)) << spec;
     EXPECT_FALSE(error.empty()) << spec;
   }
+  Fault fault;
+  std::string error;
+  EXPECT_FALSE(ParseFaultSpec("close@/" + std::string(FAULT_PATH_LIMIT, 'p'), fault, error));
+  EXPECT_TRUE(ParseFaultSpec("close@/" + std::string(FAULT_PATH_LIMIT - 1, 'p'), fault, error)) << error;
 }
 
 TEST(ServiceFaultTable, LongestMatchingPrefixWinsWithinEachKind) {
@@ -206,30 +210,94 @@ TEST(ServiceFaults, AHungResponseEndsWhenItsClientLeaves) {
   EXPECT_EQ(served.status, 200);
 }
 
+ServiceOptions ControlledOptions() {
+  ServiceOptions options = DemoOptions();
+  options.control = true;
+  return options;
+}
+
 TEST(ServiceFaults, ControlPathChangesFaultsWhileRunning) {
-  RunningServices services;
+  RunningServices services(ControlledOptions());
   httplib::Client control("127.0.0.1", services.port);
   const std::string weather = "/pda/pda_5dy.asp?thisZip=10001";
 
-  auto set = control.Get("/_control/fault?path=%2Fpda%2F&kind=status&value=500");
+  auto set = control.Post("/_control/fault?path=%2Fpda%2F&kind=status&value=500");
   ASSERT_TRUE(set);
   EXPECT_EQ(set->status, 200);
   EXPECT_EQ(services.Fetch(weather)->status, 500);
-  EXPECT_EQ(control.Get("/_control/faults")->body, "status=500@/pda/\n");
+  EXPECT_EQ(control.Post("/_control/faults")->body, "status=500@/pda/\n");
 
   // A bad request changes nothing.
-  auto bad = control.Get("/_control/fault?path=/pda/&kind=status&value=5000");
+  auto bad = control.Post("/_control/fault?path=/pda/&kind=status&value=5000");
   ASSERT_TRUE(bad);
   EXPECT_EQ(bad->status, 400);
-  EXPECT_EQ(control.Get("/_control/faults")->body, "status=500@/pda/\n");
+  EXPECT_EQ(control.Post("/_control/faults")->body, "status=500@/pda/\n");
 
   // Faults on every path leave the control paths alone.
-  ASSERT_EQ(control.Get("/_control/fault?kind=close")->status, 200);
+  ASSERT_EQ(control.Post("/_control/fault?kind=close")->status, 200);
   auto reset = control.Post("/_control/reset");
   ASSERT_TRUE(reset);
   EXPECT_EQ(reset->status, 200);
   EXPECT_EQ(services.Fetch(weather)->status, 200);
-  EXPECT_EQ(control.Get("/_control/nothing")->status, 404);
+  EXPECT_EQ(control.Post("/_control/nothing")->status, 404);
+}
+
+// Without the control option the control paths are unknown paths; with it they take only a
+// POST with a small body that no web page sent. A refused request changes nothing.
+TEST(ServiceFaults, ControlIsRefusedToWhatAWebPageCanSendAndAbsentByDefault) {
+  const std::string close = "/_control/fault?kind=close";
+  const struct {
+    const char* what;
+    bool control;
+    std::function<httplib::Result(httplib::Client&)> send;
+    int status;
+  } cases[] = {
+      {"GET, default", false, [&](httplib::Client& c) { return c.Get(close.c_str()); }, 404},
+      {"POST, default", false, [&](httplib::Client& c) { return c.Post(close.c_str(), "", "text/plain"); }, 404},
+      {"GET", true, [&](httplib::Client& c) { return c.Get(close.c_str()); }, 404},
+      {"Origin", true,
+       [&](httplib::Client& c) {
+         return c.Post(close.c_str(), {{"Origin", "https://evil.example"}}, "", "text/plain");
+       },
+       403},
+      {"Sec-Fetch-Site", true,
+       [&](httplib::Client& c) {
+         return c.Post(close.c_str(), {{"Sec-Fetch-Site", "cross-site"}}, "", "text/plain");
+       },
+       403},
+      {"a large body", true,
+       [&](httplib::Client& c) {
+         return c.Post(close.c_str(), std::string(REQUEST_BODY_LIMIT + 1, 'x'), "text/plain");
+       },
+       413},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ServiceOptions options = DemoOptions();
+    options.control = c.control;
+    RunningServices services(options);
+    httplib::Client client("127.0.0.1", services.port);
+    const httplib::Result result = c.send(client);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->status, c.status);
+    EXPECT_EQ(DescribeFaults(services.server.Faults()), "");
+    EXPECT_EQ(services.Fetch("/pda/pda_5dy.asp?thisZip=10001")->status, 200);
+  }
+}
+
+TEST(ServiceFaults, TheFaultTableIsBounded) {
+  RunningServices services(ControlledOptions());
+  httplib::Client control("127.0.0.1", services.port);
+  for (std::size_t i = 0; i < FAULT_LIMIT; ++i)
+    ASSERT_EQ(control.Post("/_control/fault?kind=status&value=503&path=/x" + std::to_string(i))->status, 200) << i;
+  const auto full = control.Post("/_control/fault?kind=status&value=503&path=/pda/");
+  ASSERT_TRUE(full);
+  EXPECT_EQ(full->status, 400);
+  EXPECT_NE(full->body.find("full"), std::string::npos) << full->body;
+  // A fault already in the table can still change.
+  EXPECT_EQ(control.Post("/_control/fault?kind=status&value=500&path=/x0")->status, 200);
+  EXPECT_EQ(services.Fetch("/pda/pda_5dy.asp?thisZip=10001")->status, 200);
+  EXPECT_EQ(services.Fetch("/x0")->status, 500);
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 // The services program: its options, its port, its stop, and its live mode's configuration.
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStringList>
@@ -57,16 +59,37 @@ TEST(ServiceProgram, PrintsItsPortServesWithItsOptionsAndStopsOnSignals) {
     RunningServices sameSeed(9, "For full story visit news.test.");
     EXPECT_EQ(story->body, sameSeed.Page("/guests/wap/wap/Business/1"));
 
-    // A second program cannot take the same port.
+    // Started so, it has no control paths: they are unknown paths and change nothing.
+    EXPECT_EQ(client.Get("/_control/reset")->status, 404);
+    EXPECT_EQ(client.Post("/_control/reset", "", "text/plain")->status, 404);
+    EXPECT_EQ(client.Post("/_control/fault?kind=close", "", "text/plain")->status, 404);
+    EXPECT_EQ(client.Get("/pda/pda_5dy.asp?thisZip=10001")->status, 503);
+
+    // A second program cannot take the same port, and says who has it.
     Program second({"--port", QString::number(port)});
     EXPECT_TRUE(second.process.waitForFinished(5000));
     EXPECT_EQ(second.process.exitCode(), 1);
+    EXPECT_TRUE(second.process.readAllStandardError().startsWith(
+        QStringLiteral("glimline-services: cannot listen on 127.0.0.1:%1: the address is in use by glimline-services "
+                       "(pid %2) of user ")
+            .arg(port)
+            .arg(program.process.processId())
+            .toUtf8()));
 
     kill(static_cast<pid_t>(program.process.processId()), stopSignal);
     ASSERT_TRUE(program.process.waitForFinished(10000));
     EXPECT_EQ(program.process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.process.exitCode(), 0);
   }
+}
+
+TEST(ServiceProgram, TheControlPathsAreThereWithTheTestOption) {
+  Program program({"--port", "0", "--control"});
+  const int port = program.ReadPort();
+  ASSERT_GT(port, 0);
+  httplib::Client client("127.0.0.1", port);
+  EXPECT_EQ(client.Post("/_control/fault?kind=status&value=503&path=/pda/", "", "text/plain")->status, 200);
+  EXPECT_EQ(client.Get("/pda/pda_5dy.asp?thisZip=10001")->status, 503);
 }
 
 TEST(ServiceProgram, RejectsBadOptionsWithoutServing) {
@@ -107,6 +130,28 @@ TEST(ServiceProgram, LiveModeRefusesABadConfigurationNamingTheLine) {
             "glimline-services: " + config.toStdString() +
                 ":3: unknown category \"weather\" (world, local, business, "
                 "entertainment or sports)\n");
+}
+
+// A FIFO in the configuration's place is refused at once instead of waited on, and a dangling
+// link is not taken for a missing file: no default is written to its target.
+TEST(ServiceProgram, LiveModeReadsItsConfigurationOnlyFromARegularFile) {
+  QTemporaryDir folder;
+  const QString fifo = folder.filePath("fifo.conf");
+  ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  const QString link = folder.filePath("link.conf");
+  ASSERT_TRUE(QFile::link(folder.filePath("nowhere/services.conf"), link));
+  const struct {
+    QString config;
+    const char* reason;
+  } cases[] = {{fifo, "not a regular file"}, {link, "No such file or directory"}};
+  for (const auto& c : cases) {
+    Program program({"--live", "--config", c.config, "--port", "0"});
+    ASSERT_TRUE(program.process.waitForFinished(5000)) << c.reason;
+    EXPECT_EQ(program.process.exitCode(), 2);
+    EXPECT_EQ(program.process.readAllStandardError().toStdString(),
+              "glimline-services: " + c.config.toStdString() + ": cannot be read: " + c.reason + "\n");
+  }
+  EXPECT_FALSE(QFileInfo::exists(folder.filePath("nowhere")));
 }
 
 // Without a configuration file, the default one is written first, then the OPML file's feeds

@@ -45,7 +45,8 @@ struct DeviceModuleDefinition {
 // Opens the shared object at path (a host path) and runs its entry with
 // DLL_PROCESS_ATTACH. A module already loaded gets one more reference and the same handle;
 // its entry is not run again. Null when the file cannot be opened, has no module
-// definition, or its entry answers FALSE (the module is then closed again).
+// definition, or its entry answers FALSE (the module is then closed again), and for a path
+// that is not the file's real path (relative, or with a link or "." or ".." on the way).
 DEVICE_API HMODULE LoadLibraryW(LPCWSTR path);
 // Drops one reference; the last one runs the entry with DLL_PROCESS_DETACH and closes the
 // shared object. FALSE for a handle that is not a loaded module.

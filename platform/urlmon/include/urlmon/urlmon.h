@@ -106,6 +106,11 @@ struct IBindStatusCallback : IUnknown {
 // another: however many hang, a new one's request goes out at once.
 // A callback has one binding at a time: starting a new one ends the callback's earlier
 // binding first, which then calls the callback no more (not even OnStopBinding).
+// A server on a loopback address (by number, "localhost" or a name under .localhost), the
+// first one or one redirected to, is talked to only when its listening socket belongs to the
+// user the process runs as: where another user's server or nobody listens, the binding fails
+// with INET_E_CANNOT_CONNECT, as for a refused connection, and nothing is sent there. Another
+// user's server is said once on standard error.
 DEVICE_API HRESULT URLOpenPullStreamW(LPUNKNOWN caller, LPCWSTR url, DWORD reserved, IBindStatusCallback* callback);
 
 // Fetches an address while the calling thread waits (no event processing meanwhile) and
@@ -114,6 +119,7 @@ DEVICE_API HRESULT URLOpenPullStreamW(LPUNKNOWN caller, LPCWSTR url, DWORD reser
 // http/https only. Only the first 64 KB of a body are read; a longer body gives a stream
 // over those. The stream's Read answers S_OK while bytes remain and S_FALSE at the end; the
 // caller Releases it. On failure *stream is null. The caller object and the callback are
-// not used.
+// not used. Loopback servers are reached as by URLOpenPullStreamW: only this user's, else
+// the fetch fails with INET_E_CANNOT_CONNECT.
 DEVICE_API HRESULT URLOpenBlockingStreamW(LPUNKNOWN caller, LPCWSTR url, IStream** stream, DWORD reserved,
                                           IBindStatusCallback* callback);
