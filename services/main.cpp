@@ -23,22 +23,39 @@
 
 namespace {
 
+// Laid out as help2man reads it (the manual page is made from it): the usage lines, the
+// description, then one option per entry.
 const char* const USAGE =
-    "Usage: glimline-services [--port N] [--seed N] [--story-end-sentence TEXT] [--control]\n"
-    "                         [--fault KIND[=VALUE][@PATH]]... [--log] [--live [--config FILE]]\n"
-    "       glimline-services --import-opml FILE [--config FILE]\n"
-    "       glimline-services --help | --version\n"
+    "Usage: glimline-services [OPTION]...\n"
+    "  or:  glimline-services --import-opml FILE [--config FILE]\n"
     "The page services the glimLine ticker reads: stock quotes, weather and two news services,\n"
     "with invented content or, with --live, content from news feeds, a quote and a weather source.\n"
-    "Serves on 127.0.0.1 only; --port 0 picks a free port. The port in use is printed on the\n"
-    "first line of standard output. Fault kinds: delay=MS, trickle=BYTES_PER_SECOND,\n"
-    "cut=BYTES, status=CODE, oversize-before[=BYTES], oversize-after[=BYTES], hang[=BYTES],\n"
-    "close. PATH is a prefix of the request's path and query (default \"/\").\n"
-    "--control (for tests) lets faults change while it runs: POST /_control/fault?path=P&kind=K\n"
-    "&value=V, /_control/reset, /_control/faults. GET /_status tells the state of the sources.\n"
-    "--live serves content from the feeds and sources of the configuration file (default\n"
-    "$XDG_CONFIG_HOME/glimline/services.conf, written with defaults when missing); --log then\n"
-    "also logs every upstream fetch. --import-opml adds the feeds of an OPML file to it.\n";
+    "They serve on 127.0.0.1 only; the port in use is printed on the first line of standard\n"
+    "output. While they run, GET /_status answers the state of the content's sources.\n"
+    "\n"
+    "Options:\n"
+    "  --port N                     serve on port N (8650); 0 picks a free port\n"
+    "  --seed N                     seed of the invented content (1)\n"
+    "  --story-end-sentence TEXT    the sentence that closes news service 2's story pages\n"
+    "                               (\"For full story visit news2.localhost.\")\n"
+    "  --fault KIND[=VALUE][@PATH]  answer the requests whose path and query begin with PATH\n"
+    "                               (default \"/\") with a fault, for tests; may be given more\n"
+    "                               than once. KIND: delay=MS, trickle=BYTES_PER_SECOND,\n"
+    "                               cut=BYTES, status=CODE, oversize-before[=BYTES],\n"
+    "                               oversize-after[=BYTES], hang[=BYTES], close\n"
+    "  --control                    for tests: let faults change while the services run, by\n"
+    "                               POST /_control/fault?path=P&kind=K&value=V, /_control/reset\n"
+    "                               and /_control/faults\n"
+    "  --log                        log every request on standard error, and with --live every\n"
+    "                               upstream fetch\n"
+    "  --live                       serve content from the feeds and sources of the\n"
+    "                               configuration file\n"
+    "  --config FILE                the configuration file (default\n"
+    "                               $XDG_CONFIG_HOME/glimline/services.conf, written with\n"
+    "                               defaults when missing)\n"
+    "  --import-opml FILE           add the feeds of an OPML file to the configuration file\n"
+    "  --help                       show this help and exit\n"
+    "  --version                    show the version and exit\n";
 
 struct ProgramOptions {
   ServiceOptions service;

@@ -17,8 +17,12 @@ namespace {
 // The control panel: its one argument names the applet ("cplmain.cpl, 16" date and time,
 // ", 3" power, ", 4" memory). It opens the first settings program of the common desktops that
 // is installed (GNOME, Cinnamon, KDE Plasma 6 and 5, Xfce, MATE, LXQt), each PROGRAM:ARGUMENT;
-// where none is, a desktop notification and a line on standard error say what was asked.
-// The argument is only compared, never run nor shown to the notification service.
+// where none is, a line on standard error and a desktop notification say what was asked, the
+// notification only where a session bus is there to carry it (nothing is started to find one)
+// and a notification service answers. Failing that, it writes the message on its standard
+// output and ends with status 1, and the device's shell shows the message in a window of its
+// own. A settings program's own output goes to standard error: standard output is for the
+// shell. The argument is only compared, never run nor shown to the notification service.
 const char CONTROL_PANEL_SCRIPT[] = R"sh(#!/bin/sh
 # Control panel of the glimLine device: opens this desktop's settings for the applet asked for.
 case "$1" in
@@ -39,19 +43,25 @@ for tool in $tools; do
   program=${tool%%:*}
   argument=${tool#*:}
   if command -v "$program" >/dev/null 2>&1; then
-    if [ -n "$argument" ]; then exec "$program" "$argument"; fi
-    exec "$program"
+    if [ -n "$argument" ]; then exec "$program" "$argument" >&2; fi
+    exec "$program" >&2
   fi
 done
 printf 'Control panel: %s (%s)\n' "$1" "$what" >&2
-message="The $what settings were asked for; this desktop has no settings program for them."
-if command -v notify-send >/dev/null 2>&1; then
-  exec notify-send --app-name=glimLine glimLine "$message"
+message="The $what settings were asked for, but no settings program was found on this desktop."
+if [ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ] || [ -S "${XDG_RUNTIME_DIR:-/nonexistent}/bus" ]; then
+  if command -v notify-send >/dev/null 2>&1 &&
+    notify-send --app-name=glimLine glimLine "$message" >/dev/null 2>&1; then
+    exit 0
+  fi
+  if command -v gdbus >/dev/null 2>&1 &&
+    gdbus call --session --dest org.freedesktop.Notifications --object-path /org/freedesktop/Notifications \
+      --method org.freedesktop.Notifications.Notify glimLine 0 "" glimLine "$message" "[]" "{}" 5000 >/dev/null 2>&1; then
+    exit 0
+  fi
 fi
-if command -v gdbus >/dev/null 2>&1; then
-  exec gdbus call --session --dest org.freedesktop.Notifications --object-path /org/freedesktop/Notifications \
-    --method org.freedesktop.Notifications.Notify glimLine 0 "" glimLine "$message" "[]" "{}" 5000 >/dev/null
-fi
+printf '%s\n' "$message"
+exit 1
 )sh";
 
 // The power settings: the control panel's power applet.

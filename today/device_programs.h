@@ -5,6 +5,6 @@
 // Writes the programs that are missing under the device root's Windows folder, and rewrites
 // those that an older version of ours left there (never a file or link of anyone else's). Each opens
 // the desktop's own clock, power or memory settings, trying the common desktops' settings
-// programs by what is installed, and otherwise shows a desktop notification saying what was
-// asked (and writes it to standard error).
+// programs by what is installed, and otherwise says what was asked: on standard error, in a
+// desktop notification where one can be shown, else in the device shell's message window.
 void CreateDevicePrograms();

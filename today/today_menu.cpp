@@ -34,7 +34,8 @@ void AddScreenMenu(TodayScreen& screen) {
   QObject::connect(refresh, &QAction::triggered, [&screen] { screen.RefreshItems(); });
   widget->addAction(refresh);
   auto* quit = new QAction("Quit", widget);
-  quit->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Q), QKeySequence(Qt::Key_Escape)});
+  // Escape is left to dialogs and menus: one stray key does not end the ticker.
+  quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
   QObject::connect(quit, &QAction::triggered, [] { RequestTodayStop(); });
   widget->addAction(quit);
 }

@@ -6,7 +6,7 @@ namespace {
 
 const char DESCRIPTION[] =
     "The Today screen with its item plug-ins, such as the glimLine ticker.\n"
-    "Right-click for the menu; Ctrl+Q or Escape quits.";
+    "Right-click for the menu; Ctrl+Q or the window's close button quits.";
 
 // The environment the program reads, for the help.
 const char ENVIRONMENT[] =

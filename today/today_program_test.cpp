@@ -178,26 +178,47 @@ TEST_F(TodayProgramTest, PrintsEveryComposedLineWithLiveDataAndWritesTheSettings
   EXPECT_TRUE(fs::exists(root / "Windows" / "power.exe"));
 }
 
+// No settings program, and no notification service to answer (no session bus, or one whose
+// notification tools fail, saying so on their standard error): the program says what was
+// asked on standard error, nothing else, and writes the message for the device's shell on its
+// standard output, ending with status 1.
 TEST_F(TodayProgramTest, ControlPanelProgramSaysWhatWasAskedWhenTheDesktopHasNoView) {
   int exitCode = 0;
   RunToday({"--seconds", "1"}, &exitCode);
   ASSERT_EQ(exitCode, 0);
+  QTemporaryDir failing;  // notification tools that fail loudly
+  for (const char* name : {"notify-send", "gdbus"}) {
+    QFile program(failing.filePath(name));
+    ASSERT_TRUE(program.open(QIODevice::WriteOnly));
+    program.write("#!/bin/sh\necho 'Error connecting: no bus' >&2\nexit 1\n");
+    program.close();
+    program.setPermissions(QFile::ReadOwner | QFile::ExeOwner);
+  }
   struct Case {
     const char* parameter;
+    const char* bus;
     const char* said;
+    const char* message;
   } cases[] = {
-      {"cplmain.cpl, 16", "Control panel: cplmain.cpl, 16 (date and time)"},
-      {"cplmain.cpl, 4", "Control panel: cplmain.cpl, 4 (memory)"},
-      {"cplmain.cpl, 3; echo unsafe", "Control panel: cplmain.cpl, 3; echo unsafe (control panel)"},
+      {"cplmain.cpl, 16", nullptr, "Control panel: cplmain.cpl, 16 (date and time)",
+       "The date and time settings were asked for, but no settings program was found on this desktop."},
+      {"cplmain.cpl, 4", "unix:path=/nonexistent", "Control panel: cplmain.cpl, 4 (memory)",
+       "The memory settings were asked for, but no settings program was found on this desktop."},
+      {"cplmain.cpl, 3; echo unsafe", nullptr, "Control panel: cplmain.cpl, 3; echo unsafe (control panel)",
+       "The control panel settings were asked for, but no settings program was found on this desktop."},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.parameter);
     QProcess panel;
     QProcessEnvironment environment;
-    environment.insert("PATH", QString::fromStdString(root.string()));  // no desktop programs on it
+    environment.insert("PATH", failing.path());  // no desktop settings programs on it
+    if (c.bus) environment.insert("DBUS_SESSION_BUS_ADDRESS", c.bus);
     panel.setProcessEnvironment(environment);
     panel.start(QString::fromStdString((root / "Windows" / "ctlpnl.exe").string()), {c.parameter});
     ASSERT_TRUE(panel.waitForFinished(10000));
+    EXPECT_EQ(panel.exitCode(), 1);
     EXPECT_EQ(QString::fromUtf8(panel.readAllStandardError()).trimmed().toStdString(), c.said);
+    EXPECT_EQ(QString::fromUtf8(panel.readAllStandardOutput()).trimmed().toStdString(), c.message);
   }
 }
 
@@ -220,14 +241,14 @@ TEST_F(TodayProgramTest, ControlPanelProgramsOpenTheFirstInstalledSettingsProgra
       {{"notify-send", "gdbus"},
        "ctlpnl.exe",
        "cplmain.cpl, 3",
-       "notify-send|--app-name=glimLine|glimLine|The power settings were asked for; this desktop has no settings "
-       "program for them.|"},
+       "notify-send|--app-name=glimLine|glimLine|The power settings were asked for, but no settings program was "
+       "found on this desktop.|"},
       {{"gdbus"},
        "ctlpnl.exe",
        "cplmain.cpl, 4; rm -rf x",
        "gdbus|call|--session|--dest|org.freedesktop.Notifications|--object-path|/org/freedesktop/Notifications|"
        "--method|org.freedesktop.Notifications.Notify|glimLine|0||glimLine|The control panel settings were asked "
-       "for; this desktop has no settings program for them.|[]|{}|5000|"},
+       "for, but no settings program was found on this desktop.|[]|{}|5000|"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.started);
@@ -243,6 +264,7 @@ TEST_F(TodayProgramTest, ControlPanelProgramsOpenTheFirstInstalledSettingsProgra
     QProcessEnvironment environment;
     environment.insert("PATH", bin.path());
     environment.insert("RECORD", bin.filePath("record"));
+    environment.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");  // a bus to carry notifications
     panel.setProcessEnvironment(environment);
     const QStringList arguments = *c.parameter ? QStringList{c.parameter} : QStringList{};
     panel.start(QString::fromStdString((root / "Windows" / c.program).string()), arguments);

@@ -132,6 +132,9 @@ LRESULT TodayScreen::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case TODAYM_GETCOLOR:
       return AnswerColour(wParam);
+    case WM_CLOSE:  // the close button stops the program through its run, as Quit does
+      RequestTodayStop();
+      return 0;
     default:
       return DefWindowProcW(window, message, wParam, lParam);
   }

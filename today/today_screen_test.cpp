@@ -1,5 +1,5 @@
-// The Today screen in the test program with the real plug-in: Quit from the menu ends the run
-// through the normal unload path, so the plug-in writes its settings; a screen reader hears
+// The Today screen in the test program with the real plug-in: Quit from the menu and a stop
+// signal end the run through the normal unload path, so the plug-in writes its settings; a screen reader hears
 // the ticker's line through the item window's accessibility interface.
 #include "today_screen.h"
 
@@ -7,14 +7,20 @@
 
 #include <QAccessible>
 #include <QAction>
+#include <QApplication>
+#include <QColorDialog>
 #include <QCoreApplication>
 #include <QDir>
 #include <QKeySequence>
+#include <QPushButton>
 #include <QRegularExpression>
+#include <QTabBar>
 #include <QTimer>
 #include <QWidget>
 
+#include <csignal>
 #include <memory>
+#include <utility>
 
 #include "coredll/host.h"
 #include "coredll/registry.h"
@@ -43,6 +49,17 @@ bool SettingsWritten() {
   return written;
 }
 
+DWORD StoredFontColour() {
+  HKEY key = nullptr;
+  DWORD colour = 0, size = sizeof colour;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Quenmoor Works\\glimLine v1.0\\Options\\Misc", 0, 0, &key) ==
+      ERROR_SUCCESS) {
+    RegQueryValueExW(key, u"Font Color", nullptr, nullptr, reinterpret_cast<BYTE*>(&colour), &size);
+    RegCloseKey(key);
+  }
+  return colour;
+}
+
 class TodayScreenTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -63,22 +80,90 @@ TEST_F(TodayScreenTest, QuitEndsTheRunAndTheItemsWriteTheirSettings) {
   QAction* quit = FindAction(widget, "Quit");
   ASSERT_NE(quit, nullptr);
   EXPECT_TRUE(quit->shortcuts().contains(QKeySequence(Qt::CTRL | Qt::Key_Q)));
-  EXPECT_TRUE(quit->shortcuts().contains(QKeySequence(Qt::Key_Escape)));
+  EXPECT_FALSE(quit->shortcuts().contains(QKeySequence(Qt::Key_Escape))) << "Escape is for dialogs and menus";
   EXPECT_NE(FindAction(widget, "Refresh"), nullptr);
   EXPECT_NE(FindAction(widget, "Settings of glimLine"), nullptr);
 
-  // Should Quit not end the run, the watchdog hides the window, which ends it too.
+  // Hiding the window does not end the run; should Quit not end it, the watchdog closes the
+  // window, which ends it too.
   bool watchdogFired = false;
+  QTimer::singleShot(100, widget, &QWidget::hide);
+  QTimer::singleShot(200, widget, &QWidget::show);
   QTimer::singleShot(300, quit, &QAction::trigger);
   QTimer::singleShot(20000, widget, [&] {
     watchdogFired = true;
-    widget->hide();
+    widget->close();
   });
   RunUntilStopped(screen->Window(), 0);
   EXPECT_FALSE(watchdogFired);
   EXPECT_FALSE(SettingsWritten());
   screen.reset();
   EXPECT_TRUE(SettingsWritten());
+}
+
+// The top-level window whose widget holds a child of the given type, as a window handle.
+template <typename Child>
+HWND TopLevelWith() {
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (top->isVisible() && top->findChild<Child*>() != nullptr) return WindowFromWidget(top);
+  return nullptr;
+}
+
+HWND ChildWithId(HWND parent, int id) {
+  std::pair<int, HWND> search{id, nullptr};
+  EnumChildWindows(
+      parent,
+      [](HWND child, LPARAM lParam) {
+        auto* found = reinterpret_cast<std::pair<int, HWND>*>(lParam);
+        if (GetDlgCtrlID(child) == found->first) found->second = child;
+        return found->second == nullptr ? TRUE : FALSE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.second;
+}
+
+// SIGTERM with the item's options page, the options sheet over it and the colour chooser over
+// that: each ends as its Cancel does, innermost first, the run ends, and the items write their
+// settings as they unload; the colour picked in the chooser is not taken.
+TEST_F(TodayScreenTest, AStopEndsOpenDialogsAsCancelAndTheSettingsAreWritten) {
+  constexpr int OPTIONS_BUTTON = 1055, FONT_COLOR_BUTTON = 1032, MISC_PAGE = 2;
+  TodayItem& item = screen->Items().front();
+  bool chooserReached = false, watchdogFired = false;
+  QTimer::singleShot(100, [&] {
+    QTimer::singleShot(200, [&] {  // the options page is open: its Options button
+      HWND page = TopLevelWith<QPushButton>();
+      ASSERT_NE(page, nullptr);
+      QTimer::singleShot(200, [&] {  // the sheet is open: its Misc page's Font Color button
+        HWND sheet = TopLevelWith<QTabBar>();
+        ASSERT_NE(sheet, nullptr);
+        WindowWidget(sheet)->findChild<QTabBar*>()->setCurrentIndex(MISC_PAGE);
+        HWND fontColor = ChildWithId(sheet, FONT_COLOR_BUTTON);
+        ASSERT_NE(fontColor, nullptr);
+        QTimer::singleShot(200, [&] {  // the chooser is open: a colour picked, then the stop
+          auto* chooser = qobject_cast<QColorDialog*>(QApplication::activeModalWidget());
+          ASSERT_NE(chooser, nullptr);
+          chooser->setCurrentColor(QColor(255, 0, 0));
+          chooserReached = true;
+          std::raise(SIGTERM);
+        });
+        SendMessageW(GetParent(fontColor), WM_COMMAND, FONT_COLOR_BUTTON, reinterpret_cast<LPARAM>(fontColor));
+      });
+      SendMessageW(page, WM_COMMAND, OPTIONS_BUTTON, 0);
+    });
+    screen->ShowItemSettings(item);
+  });
+  QTimer::singleShot(20000, [&] {  // each window closed as by its close button
+    watchdogFired = true;
+    for (QWidget* top : QApplication::topLevelWidgets()) top->close();
+  });
+  RunUntilStopped(screen->Window(), 0);
+  EXPECT_TRUE(chooserReached);
+  EXPECT_FALSE(watchdogFired);
+  EXPECT_EQ(TopLevelWith<QTabBar>(), nullptr);
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  screen.reset();
+  EXPECT_TRUE(SettingsWritten());
+  EXPECT_NE(StoredFontColour(), 0x0000FFu) << "the chooser's colour is not taken";
 }
 
 TEST_F(TodayScreenTest, ScreenReaderHearsTheTickerItsLineAndItsPause) {

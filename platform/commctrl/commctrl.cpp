@@ -3,8 +3,10 @@
 #include "commctrl/commctrl.h"
 
 #include <QEventLoop>
+#include <QKeySequence>
 #include <QLabel>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTabBar>
 #include <QWidget>
 
@@ -137,6 +139,9 @@ void BuildFrame(SheetRun& run, const PROPSHEETHEADERW& header) {
   done->setGeometry(frame->width() - 40, 2, 38, TOP_BAR_HEIGHT - 4);
   HWND sheet = run.window;
   QObject::connect(done, &QPushButton::clicked, [sheet] { SendMessageW(sheet, WM_COMMAND, IDOK, 0); });
+  // Escape closes the sheet as its close box does.
+  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), frame);
+  QObject::connect(escape, &QShortcut::activated, [sheet] { SendMessageW(sheet, WM_CLOSE, 0, 0); });
 
   run.tabs = new QTabBar(frame);
   run.tabs->setShape(QTabBar::RoundedSouth);
@@ -175,7 +180,10 @@ int RunSheet(const PROPSHEETHEADERW& header, std::vector<HPROPSHEETPAGE> pages) 
   bool disabled = top && IsWindowEnabled(top);
   if (disabled) EnableWindow(top, FALSE);
   ShowWindow(run.window, SW_SHOW);
-  if (!run.ended) run.loop.exec();
+  {
+    const ModalLoopMark mark([&run] { SendMessageW(run.window, WM_CLOSE, 0, 0); });
+    if (!run.ended) run.loop.exec();
+  }
 
   QObject::disconnect(run.tabs, nullptr, nullptr, nullptr);
   for (HPROPSHEETPAGE page : run.pages) {

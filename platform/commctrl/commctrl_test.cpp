@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTabBar>
+#include <QTest>
 #include <QTimer>
 
 #include <string>
@@ -150,6 +151,31 @@ TEST_F(PropertySheetTest, TabsInOrderPagesMadeWhenOpenedAndDestroyedOnDone) {
                                               "destroy 0", "destroy 2", "release 0", "release 1", "release 2"}));
   EXPECT_FALSE(IsWindow(sheetWindow));
   EXPECT_FALSE(DestroyPropertySheetPage(pages[0])) << "the sheet released its pages";
+}
+
+// Escape, and a stop's cancel, close the sheet as its close box does: the pages made are
+// destroyed as on Done.
+TEST_F(PropertySheetTest, EscapeAndAStopCloseTheSheetAsItsCloseBox) {
+  for (bool escape : {true, false}) {
+    SCOPED_TRACE(escape ? "Escape" : "stop");
+    events.clear();
+    for (int i = 0; i < 3 && !escape; ++i) {  // the fixture made the first run's pages
+      PROPSHEETPAGEW description = PageDescription(i);
+      pages[i] = CreatePropertySheetPageW(&description);
+    }
+    QTimer::singleShot(0, [escape] {
+      if (!escape) return CancelModalLoops();
+      QWidget* sheet = WindowWidget(sheetWindow);
+      sheet->activateWindow();
+      EXPECT_TRUE(QTest::qWaitForWindowActive(sheet));
+      QTest::keyClick(sheet, Qt::Key_Escape);
+    });
+    PROPSHEETHEADERW header = SheetDescription(pages);
+    EXPECT_EQ(PropertySheetW(&header), 1);
+    EXPECT_EQ(events, (std::vector<std::string>{"version", "title", "create 0", "init 0", "destroy 0", "release 0",
+                                                "release 1", "release 2"}));
+    EXPECT_FALSE(IsWindow(sheetWindow));
+  }
 }
 
 TEST_F(PropertySheetTest, RefusedPageIsNeverMadeAndTheSheetStillCloses) {

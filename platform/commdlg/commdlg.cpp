@@ -30,6 +30,7 @@ BOOL ChooseColor(CHOOSECOLORW* chooser) {
   dialog.setObjectName(QStringLiteral("ColorChooser"));
   dialog.setOption(QColorDialog::DontUseNativeDialog);
   PlaceOverOwner(&dialog, owner);  // over the sheet (or page) that asked, whole on its screen
+  const ModalLoopMark mark([&dialog] { dialog.reject(); });
   if (dialog.exec() != QDialog::Accepted) return FALSE;
   chooser->rgbResult = ToColorRef(dialog.selectedColor());
   if (chooser->lpCustColors)

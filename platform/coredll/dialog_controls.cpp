@@ -43,6 +43,20 @@ QStyle* DeviceCheckBoxStyle() {
   return style;
 }
 
+// A multi-line editor. The toolkit's editor draws the right and bottom lines of its frame on
+// its last logical pixel, then its opaque text area, which ends where that pixel begins. On a
+// screen of one and a half device pixels per logical one, both edges can fall in the middle of
+// the same device pixel, and the text area painted over it hides the line. A logical pixel kept
+// free between them keeps the frame whole at any pixel ratio; the free pixel shows the control's
+// own white.
+class MultilineEditor : public QPlainTextEdit {
+ public:
+  explicit MultilineEditor(bool framed) {
+    setFrameShape(framed ? QFrame::StyledPanel : QFrame::NoFrame);
+    if (framed) setViewportMargins(0, 0, 1, 1);
+  }
+};
+
 // Extra cells of a control window.
 constexpr int WIDGET_CELL = 0;  // the toolkit widget
 constexpr int STATE_CELL = 4;   // owner-drawn button: pressed; multi-line edit: text limit
@@ -215,8 +229,7 @@ LRESULT EditProcedure(HWND edit, UINT message, WPARAM wParam, LPARAM lParam) {
     const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
     DWORD style = static_cast<DWORD>(create->style);
     if (style & ES_MULTILINE) {
-      auto* widget = new QPlainTextEdit;
-      widget->setFrameShape((style & WS_BORDER) ? QFrame::StyledPanel : QFrame::NoFrame);
+      auto* widget = new MultilineEditor(style & WS_BORDER);
       widget->setLineWrapMode((style & ES_AUTOHSCROLL) ? QPlainTextEdit::NoWrap : QPlainTextEdit::WidgetWidth);
       widget->setVerticalScrollBarPolicy((style & WS_VSCROLL) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
       // The toolkit's multi-line editor has no length limit of its own: cut what goes over.

@@ -2,6 +2,8 @@
 
 #include <QEventLoop>
 #include <QFont>
+#include <QKeySequence>
+#include <QShortcut>
 #include <QWidget>
 
 #include <cstring>
@@ -217,6 +219,13 @@ HWND TopLevelOf(HWND window) {
   return window;
 }
 
+// Escape in a dialog window does what its close box does; the toolkit's own pop-ups (a
+// combo box's list, a menu) take their Escape first.
+void CloseOnEscape(HWND dialog) {
+  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), WindowWidget(dialog));
+  QObject::connect(escape, &QShortcut::activated, [dialog] { SendMessageW(dialog, WM_CLOSE, 0, 0); });
+}
+
 HWND CreateControl(HWND dialog, const DialogRecord& record, const ItemDescription& item, HINSTANCE instance) {
   LPCWSTR className = item.className.empty() ? ControlClassName(item.classAtom) : item.className.c_str();
   if (!className) return nullptr;
@@ -264,6 +273,7 @@ HWND CreateFromTemplate(HINSTANCE instance, const DLGTEMPLATE* dialogTemplate, H
     }
     if (!first) first = control;
   }
+  if (!child) CloseOnEscape(dialog);
   SendMessageW(dialog, WM_INITDIALOG, reinterpret_cast<WPARAM>(first), param);
   return IsWindow(dialog) ? dialog : nullptr;
 }
@@ -283,6 +293,10 @@ int DialogBoxIndirectParamW(HINSTANCE instance, const DLGTEMPLATE* dialogTemplat
       disabled = top;
     }
     ShowWindow(dialog, SW_SHOW);
+    const ModalLoopMark mark([&run, dialog] {
+      if (!run.ended) SendMessageW(dialog, WM_CLOSE, 0, 0);
+      if (!run.ended) EndDialog(dialog, IDCANCEL);
+    });
     run.loop.exec();
   }
   if (disabled) EnableWindow(disabled, TRUE);

@@ -5,11 +5,13 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include <string>
@@ -158,6 +160,34 @@ TEST_F(DialogsTest, ControlsSitAtTheirDialogUnitsMeasuredWithTheTemplateFont) {
   EXPECT_EQ(units.bottom, check.bottom - check.top);
   EXPECT_EQ(GetWindowTextLengthW(dialog), 4);
   EXPECT_EQ(TextOf(dialog, LABEL), u"Label");
+}
+
+// Whether the device pixels of the band along an edge (the last two columns or rows of the
+// image, over its middle half) hold a line darker than the editor's white.
+bool EdgeHasLine(const QImage& image, bool right) {
+  const int length = right ? image.height() : image.width();
+  for (int along = length / 4; along < length * 3 / 4; ++along) {
+    bool dark = false;
+    for (int depth = 1; depth <= 2; ++depth) {
+      const QPoint at = right ? QPoint(image.width() - depth, along) : QPoint(along, image.height() - depth);
+      dark = dark || qGray(image.pixel(at)) < 200;
+    }
+    if (!dark) return false;
+  }
+  return true;
+}
+
+// The multi-line edit is 104 x 42 dialog units, an even number of pixels each way: on a screen
+// of one and a half device pixels per logical one its frame's far lines end half way into a
+// device pixel (run again there, see the CMakeLists).
+TEST_F(DialogsTest, FramedMultilineEditShowsItsWholeFrame) {
+  Open();
+  QWidget* edit = WindowWidget(GetDlgItem(dialog, MULTI));
+  ASSERT_NE(edit, nullptr);
+  PumpMessages(50);
+  const QImage shown = edit->grab().toImage();
+  EXPECT_TRUE(EdgeHasLine(shown, true)) << "right edge";
+  EXPECT_TRUE(EdgeHasLine(shown, false)) << "bottom edge";
 }
 
 TEST_F(DialogsTest, InitDialogComesBeforeShowingWithTheParam) {
@@ -361,12 +391,30 @@ TEST_F(DialogsTest, DialogEndedWhileStartingAnswersAtOnceAndMissingTemplateFails
   EXPECT_EQ(DialogBoxParamW(nullptr, MAKEINTRESOURCEW(999), nullptr, EndAtInit, 0), -1);
 }
 
-TEST_F(DialogsTest, ClosingTheWindowCommandsCancel) {
+TEST_F(DialogsTest, ClosingTheWindowOrPressingEscapeCommandsCancel) {
   Open();
   SendMessageW(dialog, WM_CLOSE, 0, 0);
   ASSERT_EQ(SeenMessages({WM_COMMAND}).size(), 1u);
   EXPECT_EQ(LOWORD(seen.back().wParam), IDCANCEL);
   EXPECT_TRUE(IsWindow(dialog));
+
+  QWidget* widget = WindowWidget(dialog);
+  widget->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(widget));
+  QTest::keyClick(widget, Qt::Key_Escape);
+  ASSERT_EQ(SeenMessages({WM_COMMAND}).size(), 2u);
+  EXPECT_EQ(LOWORD(seen.back().wParam), IDCANCEL);
+}
+
+// A procedure that takes neither the close box nor IDCANCEL: a stop ends its dialog all the
+// same, with IDCANCEL, after offering it the close box.
+TEST_F(DialogsTest, CancellingModalLoopsEndsADialogAsCancelEvenIfItIgnoresTheCloseBox) {
+  QTimer::singleShot(50, [] { CancelModalLoops(); });
+  EXPECT_EQ(DialogBoxIndirectParamW(nullptr, TEMPLATE.Template(), nullptr, ModalDialog, 0), IDCANCEL);
+  std::vector<UINT> order = SeenMessages({WM_CLOSE, WM_COMMAND, WM_DESTROY});
+  EXPECT_EQ(order, (std::vector<UINT>{WM_CLOSE, WM_COMMAND, WM_DESTROY}));
+  EXPECT_FALSE(IsWindow(modalDialog));
+  CancelModalLoops();  // with none running: nothing to do
 }
 
 }  // namespace

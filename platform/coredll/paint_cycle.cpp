@@ -11,6 +11,7 @@
 
 #include "display/display.h"
 #include "window_record.h"
+#include "window_seen.h"
 
 namespace {
 
@@ -25,7 +26,8 @@ void PaintQueuedWindows() {
   for (HWND window : queued) {
     if (!FindWindowRecord(window) || !window->paintQueued) continue;
     window->paintQueued = false;
-    if (window->widget->isVisible() && !window->invalid.isEmpty()) DispatchPaint(window);
+    // A window that cannot be seen keeps what is invalid until it can (window_seen.h).
+    if (window->widget->isVisible() && !window->invalid.isEmpty() && IsWindowSeen(window)) DispatchPaint(window);
   }
 }
 

@@ -1,7 +1,6 @@
 // Launches and file searches on device paths, mapped into the device root.
 #include "coredll/shell.h"
 
-#include <QProcess>
 #include <QString>
 
 #include <sys/stat.h>
@@ -14,6 +13,8 @@
 
 #include "coredll/host.h"
 #include "coredll/test_hooks.h"
+#include "program_launch.h"
+#include "shell_message.h"
 
 namespace {
 
@@ -50,13 +51,6 @@ std::u16string ParameterText(LPCWSTR parameters) {
   return parameters ? std::u16string(reinterpret_cast<const char16_t*>(parameters)) : std::u16string();
 }
 
-bool StartProgram(const std::string& hostPath, const std::u16string& parameters) {
-  QStringList arguments;
-  if (!parameters.empty()) arguments << QString::fromStdU16String(parameters);
-  // Started directly and detached: no shell reads the parameters, nothing waits for it.
-  return QProcess::startDetached(QString::fromStdString(hostPath), arguments);
-}
-
 }  // namespace
 
 BOOL ShellExecuteEx(SHELLEXECUTEINFO* info) {
@@ -64,11 +58,18 @@ BOOL ShellExecuteEx(SHELLEXECUTEINFO* info) {
   info->hProcess = nullptr;
   info->hInstApp = reinterpret_cast<HINSTANCE>(static_cast<std::intptr_t>(2));
   if (!IsOpenVerb(info->lpVerb) || info->lpFile == nullptr || info->lpDirectory != nullptr) return FALSE;
+  const bool quiet = info->fMask & SEE_MASK_FLAG_NO_UI;
   std::string hostPath = DevicePathToHostPath(info->lpFile);
-  if (!IsExecutableFile(hostPath) || !IsInsideDeviceRoot(hostPath)) return FALSE;
   std::u16string parameters = ParameterText(info->lpParameters);
-  bool started = launchHook ? launchHook(hostPath, parameters) : StartProgram(hostPath, parameters);
-  if (!started) return FALSE;
+  const bool started =
+      IsExecutableFile(hostPath) && IsInsideDeviceRoot(hostPath) &&
+      (launchHook ? launchHook(hostPath, parameters) : LaunchDeviceProgram(hostPath, parameters, info->hwnd, quiet));
+  if (!started) {
+    if (!quiet)
+      ShowShellMessage(info->hwnd,
+                       QStringLiteral("The program %1 cannot be started.").arg(QString::fromUtf16(info->lpFile)));
+    return FALSE;
+  }
   info->hInstApp = reinterpret_cast<HINSTANCE>(static_cast<std::intptr_t>(33));
   return TRUE;
 }

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QMessageBox>
+
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -41,6 +44,16 @@ class ShellTest : public ::testing::Test {
     info.lpParameters = parameters;
     info.nShow = 1;
     return info;
+  }
+  void TearDown() override {
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (top->objectName() == "ShellMessage") delete top;
+  }
+  // The text of the shell's message window shown now, or "" when none is.
+  static QString ShownMessage() {
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (top->objectName() == "ShellMessage" && top->isVisible()) return static_cast<QMessageBox*>(top)->text();
+    return QString();
   }
   ScopedDeviceRoot deviceRoot;
   fs::path root = deviceRoot.Path();
@@ -98,6 +111,47 @@ TEST_F(ShellTest, AcceptsOnlyAnOpenRequestForAnExecutableFile) {
   unsized.cbSize = 0;
   EXPECT_FALSE(ShellExecuteEx(&unsized));
   EXPECT_FALSE(ShellExecuteEx(nullptr));
+}
+
+// What a program writes on its standard output is shown when, and only when, it ends with a
+// failure status; a program that cannot be started is said too; SEE_MASK_FLAG_NO_UI keeps
+// every message back. The programs mark their end in a file, so the test knows they are over.
+TEST_F(ShellTest, AFailingProgramsWordsAreShownInTheShellsMessageWindow) {
+  struct Case {
+    const char* what;
+    const char* script;  // empty: no such program
+    ULONG mask;
+    const char* shown;
+  } cases[] = {
+      {"failed with words", "printf 'The memory settings were asked for.\\n'; exit 1", 0,
+       "The memory settings were asked for."},
+      {"succeeded with words", "echo fine; exit 0", 0, ""},
+      {"failed without a word", "exit 3", 0, ""},
+      {"failed, quiet request", "echo quiet; exit 1", SEE_MASK_FLAG_NO_UI, ""},
+      {"missing", "", 0, "The program \\Windows\\tool.exe cannot be started."},
+      {"missing, quiet request", "", SEE_MASK_FLAG_NO_UI, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    fs::remove(root / "Windows" / "tool.exe");
+    fs::remove(root / "Windows" / "ended");
+    if (*c.script)
+      WriteFile("Windows/tool.exe", std::string("#!/bin/sh\ntrap 'touch \"${0%/*}/ended\"' EXIT\n") + c.script + "\n",
+                0755);
+    SHELLEXECUTEINFO info = Request(u"\\Windows\\tool.exe", nullptr);
+    info.fMask = c.mask;
+    EXPECT_EQ(ShellExecuteEx(&info), *c.script ? TRUE : FALSE);
+    if (*c.script) {
+      ASSERT_TRUE(PumpMessagesUntil([&] { return fs::exists(root / "Windows" / "ended"); }, 5000));
+    }
+    if (*c.shown) {
+      EXPECT_TRUE(PumpMessagesUntil([] { return !ShownMessage().isEmpty(); }, 5000));
+    } else {
+      PumpMessages(300);
+    }
+    EXPECT_EQ(ShownMessage().toStdString(), c.shown);
+  }
 }
 
 TEST_F(ShellTest, FindsFilesAndFoldersAtDevicePaths) {

@@ -1,19 +1,46 @@
 #include "coredll/timers.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "window_record.h"
+#include "window_seen.h"
+
+namespace {
+
+// Whether the window's timer follows whether the window can be seen: a short one does; a
+// long one (a clock's minute, a refresh of minutes or hours) keeps its schedule untouched.
+bool FollowsSight(UINT period) { return period < UINT{SIGHT_FOLLOWING_PERIOD}; }
+
+// Precise timers keep an absolute schedule: each expiry is due one period after the previous
+// due time, not after the previous delivery. While the window cannot be seen, as a device's
+// timers slow while its screen is off, a short timer waits UNSEEN_TIMER_PERIOD and is due on
+// whole seconds, so that such timers wake the program together.
+int StartQtTimer(HWND window, UINT period) {
+  if (IsWindowSeen(window) || !FollowsSight(period))
+    return window->widget->startTimer(std::chrono::milliseconds(period), Qt::PreciseTimer);
+  return window->widget->startTimer(std::chrono::milliseconds(std::max<UINT>(period, UINT{UNSEEN_TIMER_PERIOD})),
+                                    Qt::VeryCoarseTimer);
+}
+
+}  // namespace
 
 UINT_PTR SetTimer(HWND window, UINT_PTR id, UINT milliseconds, TIMERPROC procedure) {
   if (!FindWindowRecord(window)) return 0;
   KillTimer(window, id);
-  // Precise timers keep an absolute schedule: each expiry is due one period after the
-  // previous due time, not after the previous delivery.
-  int qtTimerId =
-      window->widget->startTimer(std::chrono::milliseconds(milliseconds ? milliseconds : 1), Qt::PreciseTimer);
+  const UINT period = milliseconds ? milliseconds : 1;
+  int qtTimerId = StartQtTimer(window, period);
   if (!qtTimerId) return 0;
-  window->timers[id] = WindowTimer{qtTimerId, procedure};
+  window->timers[id] = WindowTimer{qtTimerId, procedure, period};
   return id ? id : 1;
+}
+
+void PaceTimers(HWND window) {
+  for (auto& [id, timer] : window->timers) {
+    if (!FollowsSight(timer.period)) continue;
+    window->widget->killTimer(timer.qtTimerId);
+    timer.qtTimerId = StartQtTimer(window, timer.period);
+  }
 }
 
 BOOL KillTimer(HWND window, UINT_PTR id) {

@@ -14,10 +14,12 @@
 #include "coredll/windows.h"
 
 class DeviceWindowWidget;
+class QWindow;
 
 struct WindowTimer {
   int qtTimerId;
   TIMERPROC procedure;
+  UINT period;  // as asked for; short ones run stretched while the window cannot be seen (window_seen.h)
 };
 
 struct HWND__ {
@@ -88,6 +90,11 @@ void QueuePaint(HWND window);
 void DispatchPaint(HWND window);
 // Posted messages not yet delivered (paint_cycle.cpp).
 int& PostedMessagesPending();
+// The live windows whose top-level window's surface is the given one (windows.cpp).
+std::vector<HWND> WindowsOnSurface(const QWindow* surface);
+// Starts each short timer of the window anew, at its own period or, while the window cannot be
+// seen, stretched (timers.cpp).
+void PaceTimers(HWND window);
 // Stops every timer of the window (timers.cpp).
 void KillAllTimers(HWND window);
 // Delivers the timer with Qt's id to the window (timers.cpp).

@@ -19,6 +19,7 @@
 #include "pixel_ratio.h"
 #include "window_accessible.h"
 #include "window_record.h"
+#include "window_seen.h"
 
 namespace {
 
@@ -213,6 +214,7 @@ void DeviceWindowWidget::moveEvent(QMoveEvent*) { NoteGeometryChange(); }
 
 void DeviceWindowWidget::showEvent(QShowEvent*) {
   NoteGeometryChange();
+  if (isWindow()) WatchSurface(windowHandle());
   if (record) ApplyWindowSize(record);  // the screen it is shown on may have another pixel ratio
   if (record) QueuePaint(record);
 }
@@ -258,6 +260,13 @@ void DeviceWindowWidget::mouseMoveEvent(QMouseEvent* event) {
 }
 
 HWND FindWindowRecord(HWND window) { return window && LiveWindows().count(window) ? window : nullptr; }
+
+std::vector<HWND> WindowsOnSurface(const QWindow* surface) {
+  std::vector<HWND> windows;
+  for (HWND window : LiveWindows())
+    if (window->widget->window()->windowHandle() == surface) windows.push_back(window);
+  return windows;
+}
 
 void ApplyWindowSize(HWND window) {
   const QSize size = window->widget->size();

@@ -183,6 +183,15 @@ QJsonDocument HeadlessSway::Ask(const QString& type) const {
   return QJsonDocument::fromJson(message.readAllStandardOutput());
 }
 
+bool HeadlessSway::Command(const QString& command) const {
+  QProcess message;
+  message.start(Program("swaymsg"), {"-s", ipc, "-r", command});
+  if (!message.waitForFinished(10000) || message.exitCode() != 0) return false;
+  for (const QJsonValue result : QJsonDocument::fromJson(message.readAllStandardOutput()).array())
+    if (!result["success"].toBool()) return false;
+  return true;
+}
+
 QRect HeadlessSway::WorkspaceArea() const {
   for (const QJsonValue workspace : Ask("get_workspaces").array()) {
     if (!workspace["focused"].toBool()) continue;

@@ -1,6 +1,7 @@
-// The main of the test programs that need an X server: a virtual one (Xvfb) started for the
-// run with a display number of its choosing, one application object on it, then the tests.
-// The server ends with the program.
+// The main of the test programs that need an X server: a virtual one (Xvfb, found on the
+// search path) started for the run with a display number of its choosing, one application
+// object on it, then the tests. The server ends with the program. Without Xvfb each test is
+// reported skipped, by name, with the reason.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -12,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -19,6 +21,21 @@
 extern char** environ;
 
 namespace {
+
+constexpr char SERVER[] = "Xvfb";
+
+// Whether the program is on the search path.
+bool Installed(const char* program) {
+  const char* path = std::getenv("PATH");
+  std::string folders = path ? path : "";
+  for (std::size_t start = 0; start <= folders.size();) {
+    const std::size_t end = std::min(folders.find(':', start), folders.size());
+    const std::string folder = folders.substr(start, end - start);
+    if (!folder.empty() && access((folder + "/" + program).c_str(), X_OK) == 0) return true;
+    start = end + 1;
+  }
+  return false;
+}
 
 // Starts the server; its display name ("" when it did not start within 20 s) and its process.
 std::string StartServer(pid_t& server) {
@@ -28,7 +45,8 @@ std::string StartServer(pid_t& server) {
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, ready[1], 3);  // -displayfd 3: the number, when ready
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  char program[] = XVFB_PROGRAM;
+  char program[sizeof SERVER];
+  std::copy(SERVER, SERVER + sizeof SERVER, program);
   char* arguments[] = {program,
                        const_cast<char*>("-displayfd"),
                        const_cast<char*>("3"),
@@ -38,7 +56,7 @@ std::string StartServer(pid_t& server) {
                        const_cast<char*>("0"),
                        const_cast<char*>("800x600x24"),
                        nullptr};
-  const bool started = posix_spawn(&server, program, &actions, nullptr, arguments, environ) == 0;
+  const bool started = posix_spawnp(&server, program, &actions, nullptr, arguments, environ) == 0;
   posix_spawn_file_actions_destroy(&actions);
   close(ready[1]);
   std::string number;
@@ -49,15 +67,31 @@ std::string StartServer(pid_t& server) {
   return number.empty() ? "" : ":" + number;
 }
 
+// Reports each test skipped as it starts, saying why; it is then not run.
+class WithoutServer : public ::testing::EmptyTestEventListener {
+ public:
+  void OnTestStart(const ::testing::TestInfo&) override {
+    GTEST_SKIP() << SERVER << " is not installed (Debian package xvfb; ./glimline test installs it): the tests "
+                 << "that run on a virtual X server are skipped";
+  }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
+  if (!Installed(SERVER)) {
+    // The tests' fixtures are still made (on the offscreen platform), but no test runs.
+    ::testing::UnitTest::GetInstance()->listeners().Append(new WithoutServer);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    return RUN_ALL_TESTS();
+  }
   pid_t server = 0;
   const std::string display = StartServer(server);
   if (display.empty()) {
-    std::fprintf(stderr, "the virtual X server %s did not start\n", XVFB_PROGRAM);
+    std::fprintf(stderr, "the virtual X server %s did not start\n", SERVER);
     return 1;
   }
   setenv("DISPLAY", display.c_str(), 1);

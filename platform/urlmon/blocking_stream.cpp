@@ -4,9 +4,15 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
+#include <QSocketNotifier>
 #include <QTimer>
 
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <thread>
 
@@ -15,12 +21,27 @@
 #include "http_request.h"
 #include "listener_owner.h"
 #include "server_reach.h"
+#include "urlmon/host.h"
 #include "urlmon/urlmon.h"
 
 namespace {
 
 // The most of a body that is kept; reading stops there. Callers read a few kilobytes.
 constexpr qsizetype BODY_LIMIT = 64 * 1024;
+
+// How a stop reaches the fetch: a counter that AbortBlockingFetch raises and the fetch's loop
+// watches, made at the first fetch and kept for the program's life (a signal handler may
+// write to it at any moment, so it is never closed).
+std::atomic<int> abortCounter{-1};
+
+int AbortCounter() {
+  static const int counter = [] {
+    const int made = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    abortCounter = made;
+    return made;
+  }();
+  return counter;
+}
 
 struct FetchResult {
   HRESULT result = E_FAIL;
@@ -33,6 +54,7 @@ struct Exchange {
   std::unique_ptr<QNetworkReply> reply;
   QByteArray body;  // nothing of a redirect's
   bool timedOut = false;
+  bool aborted = false;  // a stop came
   bool bodyFull = false;
 
   ~Exchange() {
@@ -65,16 +87,24 @@ void Ask(QNetworkAccessManager& manager, const QUrl& target, const QElapsedTimer
     loop.quit();
   });
   QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+  std::unique_ptr<QSocketNotifier> stop;
+  if (const int counter = AbortCounter(); counter >= 0) {
+    stop = std::make_unique<QSocketNotifier>(counter, QSocketNotifier::Read);
+    QObject::connect(stop.get(), &QSocketNotifier::activated, &loop, [&] {
+      exchange.aborted = true;
+      loop.quit();
+    });
+  }
   timer.start(static_cast<int>(std::max<qint64>(0, deadlineMilliseconds - clock.elapsed())));
   if (!reply->isFinished()) loop.exec();
   reply->disconnect(&loop);
-  if (exchange.timedOut || exchange.bodyFull || IsRedirect(*reply)) return;
+  if (exchange.aborted || exchange.timedOut || exchange.bodyFull || IsRedirect(*reply)) return;
   exchange.body += reply->read(BODY_LIMIT - exchange.body.size());
   exchange.bodyFull = exchange.body.size() == BODY_LIMIT && reply->bytesAvailable() > 0;
 }
 
 // Runs on the worker thread: the whole transfer, redirects followed, ended when the deadline
-// passes.
+// passes or a stop comes.
 FetchResult Fetch(const QUrl& address, const QElapsedTimer& clock, int deadlineMilliseconds) {
   QNetworkAccessManager manager;
   FetchResult fetched;
@@ -84,7 +114,9 @@ FetchResult Fetch(const QUrl& address, const QElapsedTimer& clock, int deadlineM
     Ask(manager, target, clock, deadlineMilliseconds, exchange);
     const QNetworkReply& reply = *exchange.reply;
     if (redirects == 0) fetched.answered = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
-    if (exchange.timedOut) {
+    if (exchange.aborted) {
+      fetched.result = E_ABORT;
+    } else if (exchange.timedOut) {
       fetched.result = INET_E_CONNECTION_TIMEOUT;
     } else if (IsRedirect(reply) && reply.isFinished()) {
       fetched.result = RedirectTarget(reply, ++redirects, &target);
@@ -115,6 +147,9 @@ HRESULT URLOpenBlockingStreamW(LPUNKNOWN, LPCWSTR url, IStream** stream, DWORD, 
   }
   QElapsedTimer clock;
   clock.start();
+  // A stop that came while no fetch waited is not for this one.
+  std::uint64_t stale = 0;
+  if (AbortCounter() >= 0 && read(AbortCounter(), &stale, sizeof stale) < 0) stale = 0;
   FetchResult fetched;
   const int deadline = CurrentDownloadTimeouts().blockingTotal;
   std::thread worker([&] { fetched = Fetch(address, clock, deadline); });
@@ -127,4 +162,9 @@ HRESULT URLOpenBlockingStreamW(LPUNKNOWN, LPCWSTR url, IStream** stream, DWORD, 
   body->End(S_FALSE);
   *stream = body;
   return S_OK;
+}
+
+void AbortBlockingFetch() {
+  const std::uint64_t one = 1;
+  if (const int counter = abortCounter; counter >= 0 && write(counter, &one, sizeof one) < 0) return;
 }

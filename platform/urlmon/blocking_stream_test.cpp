@@ -2,9 +2,13 @@
 
 #include <QTimer>
 
+#include <chrono>
+#include <thread>
+
 #include "coredll/host.h"
 #include "fault_cases.h"
 #include "test_server.h"
+#include "urlmon/host.h"
 #include "urlmon/test_hooks.h"
 #include "urlmon/urlmon.h"
 
@@ -83,6 +87,28 @@ TEST(URLOpenBlockingStreamW, GivesUpOnAServerThatNeverAnswers) {
   const HRESULT result = URLOpenBlockingStreamW(nullptr, server.Address("/hang").c_str(), &stream, 0, nullptr);
   SetDownloadTimeouts({});
   EXPECT_EQ(result, INET_E_CONNECTION_TIMEOUT);
+  EXPECT_EQ(stream, nullptr);
+}
+
+// A host that stops does not wait for a fetch from a server that never answers: the fetch
+// ends with E_ABORT (here well before its 15-second limit, which would give a time-out).
+TEST(URLOpenBlockingStreamW, AStopEndsTheFetchNowWaiting) {
+  TestServer server;
+  // A stop that came while no fetch waited is not for the next one.
+  for (int i = 0; i < 2; ++i) {
+    IStream* before = nullptr;
+    ASSERT_EQ(URLOpenBlockingStreamW(nullptr, server.Address("/small").c_str(), &before, 0, nullptr), S_OK) << i;
+    before->Release();
+    AbortBlockingFetch();
+  }
+  std::thread stop([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    AbortBlockingFetch();
+  });
+  IStream* stream = nullptr;
+  const HRESULT result = URLOpenBlockingStreamW(nullptr, server.Address("/hang").c_str(), &stream, 0, nullptr);
+  stop.join();
+  EXPECT_EQ(result, E_ABORT);
   EXPECT_EQ(stream, nullptr);
 }
 

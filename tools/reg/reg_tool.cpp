@@ -21,19 +21,31 @@ constexpr int EXIT_FAILED = 1;
 constexpr int EXIT_BAD_INPUT = 2;
 constexpr std::uint32_t MAX_TEXT_SIZE = 1 << 20;
 
+// Laid out as help2man reads it (the manual page is made from it): the usage lines, the
+// description, the commands and the options, one per entry.
 const char USAGE[] =
-    "Usage: glimline-reg [--device-root DIR] COMMAND\n"
-    "       glimline-reg --help | --version\n"
-    "Reads and writes the glimLine device registry.\n"
+    "Usage: glimline-reg [--device-root DIR] COMMAND [ARGUMENT]...\n"
+    "  or:  glimline-reg --help | --version\n"
+    "Reads and writes the glimLine device registry, in the text form of registry files.\n"
+    "KEY is HKLM\\Software\\... or HKEY_LOCAL_MACHINE\\... (also HKCU, HKCR); NAME \"\" is the\n"
+    "key's default value. DATA is text (REG_MULTI_SZ items separated by \\0), a number\n"
+    "(REG_DWORD, decimal or 0x..) or bytes as 01,0a,ff (REG_BINARY).\n"
+    "\n"
     "Commands:\n"
-    "  query KEY [NAME]\n"
-    "  add KEY NAME TYPE DATA [--size N]   TYPE: REG_SZ REG_EXPAND_SZ REG_MULTI_SZ REG_DWORD REG_BINARY\n"
-    "  delete KEY [NAME]\n"
-    "  export [KEY]\n"
-    "  import FILE\n"
-    "KEY: HKLM\\Software\\... or HKEY_LOCAL_MACHINE\\... (also HKCU, HKCR); NAME \"\" is the default value.\n"
-    "DATA: text (REG_MULTI_SZ items separated by \\0), a number (REG_DWORD, decimal or 0x..),\n"
-    "      bytes as 01,0a,ff (REG_BINARY). --size N stores a text as exactly N bytes, zero-padded.\n";
+    "  query KEY [NAME]             print the key's values and the names of its subkeys, or\n"
+    "                               the one value\n"
+    "  add KEY NAME TYPE DATA       set a value, making the key if needed; TYPE: REG_SZ,\n"
+    "                               REG_EXPAND_SZ, REG_MULTI_SZ, REG_DWORD, REG_BINARY\n"
+    "  delete KEY [NAME]            delete the key with everything below it, or the one value\n"
+    "  export [KEY]                 print the key and everything below it (the whole registry\n"
+    "                               without KEY) as a registry file\n"
+    "  import FILE                  write the keys and values of a registry file, all or none\n"
+    "\n"
+    "Options:\n"
+    "  --device-root DIR            the device root whose registry is used\n"
+    "  --size N                     with add: store a text as exactly N bytes, zero-padded\n"
+    "  --help                       show this help and exit\n"
+    "  --version                    show the version and exit\n";
 
 struct CommandLine {
   std::vector<std::string> words;

@@ -13,6 +13,7 @@
 class QImage;
 class QPaintDevice;
 class QWidget;
+class QWindow;
 
 // Shows at once, in one piece, what a paint drew on the widget (the region in its logical
 // coordinates) from the widget's image (its whole client area at its pixel ratio). False when
@@ -38,3 +39,8 @@ QRect WholeOnScreen(const QRect& geometry);
 void FollowOwnedWindowPlace(QWidget* window, const QRect& place);
 // Whether the compositor has not yet asked for the widget's next frame.
 bool FrameWaits(const QWidget* widget);
+// Has the display's own word on whether a top-level window's surface can be seen reach
+// window_seen.h from now on: on X11 the server's visibility reports (x11_visibility.h); on
+// Wayland the frames the compositor asks for tell it as frames are shown (wayland_present.h).
+// Called as the window is shown and whenever it is mapped again.
+void FollowVisibility(QWindow* surface);

@@ -12,6 +12,7 @@
 #include "display/wayland_present.h"
 #include "display/wayland_surfaces.h"
 #include "display/x11_present.h"
+#include "display/x11_visibility.h"
 #include "pixel_ratio.h"
 
 namespace {
@@ -99,3 +100,5 @@ void FollowToolkitPaint(QWidget* widget, const QImage& image, const QRegion& reg
 }
 
 bool FrameWaits(const QWidget* widget) { return WaylandFrameWaits(widget); }
+
+void FollowVisibility(QWindow* surface) { WatchX11Visibility(surface); }

@@ -1,5 +1,6 @@
 #include "display/wayland_present.h"
 
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QImage>
 #include <QPointer>
@@ -19,10 +20,14 @@
 
 #include "display/wayland_link.h"
 #include "pixel_ratio.h"
+#include "window_seen.h"
 
 namespace {
 
 constexpr std::size_t MOST_BUFFERS = 4;
+// A frame asked for and not answered for this long: the compositor does not show the surface
+// (window_seen.h); the next answer says it does again.
+constexpr qint64 FRAME_SILENCE_MS = 1000;
 
 // A shared-memory buffer the size of the widget's image.
 struct ShmBuffer {
@@ -68,7 +73,7 @@ std::unique_ptr<ShmBuffer> MakeBuffer(wl_shm* shm, QSize pixels) {
 // A widget's own surface over its top-level window's.
 struct Pane {
   QPointer<QWidget> widget;
-  QWindow* top = nullptr;
+  QPointer<QWindow> top;
   wl_surface* parent = nullptr;
   wl_surface* surface = nullptr;
   wl_subsurface* subsurface = nullptr;
@@ -79,9 +84,13 @@ struct Pane {
   ShmBuffer* waiting = nullptr;  // written, not yet committed
   QRegion waitingDamage;
   wl_callback* frame = nullptr;  // asked for, not yet answered
+  QElapsedTimer asked;           // since the frame was asked for
   bool shown = false;            // a buffer is attached
   ~Pane() {
-    if (frame) wl_callback_destroy(frame);
+    if (frame) {
+      wl_callback_destroy(frame);
+      if (top) SetSurfaceSeen(top, true);  // no answer is awaited any more: nothing says otherwise
+    }
     buffers.clear();
     if (subsurface) wl_subsurface_destroy(subsurface);
     if (surface) wl_surface_destroy(surface);
@@ -129,6 +138,7 @@ void FrameAsked(void* data, wl_callback* callback, uint32_t) {
   assert(pane->frame == callback);
   wl_callback_destroy(callback);
   pane->frame = nullptr;
+  SetSurfaceSeen(pane->top, true);
   if (pane->waiting) Commit(*pane);
 }
 const wl_callback_listener FRAME_LISTENER = {FrameAsked};
@@ -141,6 +151,7 @@ void Commit(Pane& pane) {
   for (const QRect& area : std::exchange(pane.waitingDamage, QRegion()))
     wl_surface_damage_buffer(pane.surface, area.x(), area.y(), area.width(), area.height());
   pane.frame = wl_surface_frame(pane.surface);
+  pane.asked.start();
   wl_callback_add_listener(pane.frame, &FRAME_LISTENER, &pane);
   wl_surface_commit(pane.surface);
   buffer->held = true;
@@ -222,6 +233,8 @@ bool PresentOnWayland(QWidget* widget, const QImage& image, const QRegion& regio
     wl_subsurface_set_position(pane->subsurface, position.x(), position.y());
     wl_surface_commit(pane->parent);  // a subsurface's place is the parent's state
   }
+  // Frames keep waiting while the compositor does not show the surface: it cannot be seen.
+  if (pane->frame != nullptr && pane->asked.hasExpired(FRAME_SILENCE_MS)) SetSurfaceSeen(top, false);
   ShmBuffer* buffer = FreeBuffer(*link, *pane);
   if (buffer == nullptr) return false;
   const QRect bounds = image.rect();

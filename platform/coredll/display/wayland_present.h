@@ -3,7 +3,10 @@
 // surface lying exactly over it that lets input through, with a few shared-memory buffers
 // that are reused. A frame copies only what changed since that buffer was last shown, marks
 // only that as damaged, and is committed only when the compositor has asked for a frame; in
-// between, frames gather in the buffer that waits. The toolkit's own path (its backing store,
+// between, frames gather in the buffer that waits. A frame asked for and unanswered for a
+// second tells window_seen.h that the surface cannot be seen (the compositor asks for none
+// while it does not show the surface, minimized or on another workspace); the answer, when it
+// comes, that it can again. The toolkit's own path (its backing store,
 // which copies whole window buffers) is left to everything else. Shared by the display files
 // of this library only.
 #pragma once

@@ -73,6 +73,24 @@ DEVICE_API void PumpMessages(DWORD milliseconds);
 // out; answers whether done() became true.
 DEVICE_API bool PumpMessagesUntil(const std::function<bool()>& done, DWORD timeoutMilliseconds);
 
+// For a host that stops: ends every modal loop of the device libraries now running (dialog
+// boxes, property sheets, the colour chooser), the innermost first, each as its Cancel does;
+// the code that opened each goes on as after a Cancel once the event loop is left.
+DEVICE_API void CancelModalLoops();
+// A modal loop, marked from just before it runs until it has ended, with how to end it as its
+// Cancel does: as its window's close box (which a dialog takes for IDCANCEL), and for certain.
+class DEVICE_API ModalLoopMark {
+ public:
+  explicit ModalLoopMark(std::function<void()> cancel);
+  ~ModalLoopMark();
+  ModalLoopMark(const ModalLoopMark&) = delete;
+  ModalLoopMark& operator=(const ModalLoopMark&) = delete;
+
+ private:
+  friend void CancelModalLoops();
+  std::function<void()> cancel;
+};
+
 // The device's screen: the window whose client area stands for it on the host's desktop (the
 // Today window), or null for the host's primary screen. The device API's screen coordinates
 // (pop-up places, GetWindowRect, ClientToScreen) count from its top-left corner, and

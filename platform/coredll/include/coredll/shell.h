@@ -6,6 +6,7 @@
 #include "coredll/types.h"
 
 constexpr ULONG SEE_MASK_NOCLOSEPROCESS = 0x00000040;
+constexpr ULONG SEE_MASK_FLAG_NO_UI = 0x00000400;  // no message window, whatever happens
 
 struct SHELLEXECUTEINFO {
   DWORD cbSize;
@@ -28,7 +29,10 @@ struct SHELLEXECUTEINFO {
 // Starts the program at the device path lpFile directly (no shell, no search path) with
 // lpParameters as its one argument, and returns without waiting. FALSE when the record is
 // malformed, the verb is not "open", a directory is given, the file is missing or not
-// executable, or its real path (links resolved) leaves the device root.
+// executable, or its real path (links resolved) leaves the device root. Unless fMask holds
+// SEE_MASK_FLAG_NO_UI, the shell says so in a message window over hwnd's window when a
+// program cannot be started, and shows what the program wrote on its standard output when it
+// ends with a failure status: why it could not do what was asked.
 DEVICE_API BOOL ShellExecuteEx(SHELLEXECUTEINFO* info);
 
 constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x00000010;

@@ -38,6 +38,8 @@ class HeadlessSway {
   QProcessEnvironment ProgramEnvironment() const;
   // The answer of swaymsg -t type, parsed.
   QJsonDocument Ask(const QString& type) const;
+  // Runs a sway command (swaymsg COMMAND); whether sway carried it out.
+  bool Command(const QString& command) const;
   // The usable area of the focused workspace.
   QRect WorkspaceArea() const;
   // How many windows the tiling and floating trees hold.

@@ -4,6 +4,10 @@
 
 #include "coredll/types.h"
 
+// For a host that stops: the blocking fetch now waiting, if any, ends at once with E_ABORT, so
+// that the thread it holds goes on. Safe to call from a signal handler.
+DEVICE_API void AbortBlockingFetch();
+
 // What the downloads tell their host of the servers they go to, each told once: a server
 // (host:port) that refuses connections, where nobody or another user listens (Refused), or
 // that has not answered for a minute (Silent); and such a server once it answers again

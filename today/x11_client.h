@@ -1,0 +1,78 @@
+// Test support of the Today screen's tests on X: a client of the test's X server (the virtual
+// one that testing/x11_test_main.cpp starts) that reads what a window manager reads and acts
+// as a window manager acts.
+#pragma once
+
+#include <xcb/xcb.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+template <typename Reply>
+using ReplyHolder = std::unique_ptr<Reply, decltype(&std::free)>;
+
+struct Property {
+  xcb_atom_t type = XCB_ATOM_NONE;
+  std::vector<std::uint32_t> values;
+};
+
+class X11Client {
+ public:
+  X11Client() : connection(xcb_connect(nullptr, nullptr)) {}
+  ~X11Client() { xcb_disconnect(connection); }
+  X11Client(const X11Client&) = delete;
+  X11Client& operator=(const X11Client&) = delete;
+  bool Ok() const { return xcb_connection_has_error(connection) == 0; }
+
+  const xcb_screen_t& Screen() const { return *xcb_setup_roots_iterator(xcb_get_setup(connection)).data; }
+  xcb_atom_t Atom(const char* name) {
+    ReplyHolder<xcb_intern_atom_reply_t> reply(
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, std::strlen(name), name), nullptr),
+        &std::free);
+    return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+  }
+  std::vector<xcb_window_t> TopLevels() {
+    ReplyHolder<xcb_query_tree_reply_t> tree(
+        xcb_query_tree_reply(connection, xcb_query_tree(connection, Screen().root), nullptr), &std::free);
+    if (!tree) return {};
+    xcb_window_t* children = xcb_query_tree_children(tree.get());
+    return std::vector<xcb_window_t>(children, children + xcb_query_tree_children_length(tree.get()));
+  }
+  Property Read(xcb_window_t window, const char* name) {
+    ReplyHolder<xcb_get_property_reply_t> reply(
+        xcb_get_property_reply(connection, xcb_get_property(connection, 0, window, Atom(name), XCB_ATOM_ANY, 0, 64),
+                               nullptr),
+        &std::free);
+    Property property;
+    if (!reply || reply->format != 32) return property;
+    property.type = reply->type;
+    auto* values = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
+    property.values.assign(values, values + xcb_get_property_value_length(reply.get()) / 4);
+    return property;
+  }
+  // The top-level window of the process, once it has one (_NET_WM_PID), else XCB_NONE.
+  xcb_window_t WindowOf(std::int64_t process) {
+    for (xcb_window_t window : TopLevels())
+      if (Read(window, "_NET_WM_PID").values == std::vector<std::uint32_t>{static_cast<std::uint32_t>(process)})
+        return window;
+    return XCB_NONE;
+  }
+  // Iconifies or restores the window as a window manager does: its WM_STATE, then unmapped or
+  // mapped.
+  void Iconify(xcb_window_t window, bool iconic) {
+    const xcb_atom_t state = Atom("WM_STATE");
+    const std::uint32_t values[] = {iconic ? 3u : 1u, XCB_NONE};  // IconicState or NormalState
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, state, state, 32, 2, values);
+    if (iconic)
+      xcb_unmap_window(connection, window);
+    else
+      xcb_map_window(connection, window);
+    xcb_flush(connection);
+  }
+
+ private:
+  xcb_connection_t* connection;
+};
