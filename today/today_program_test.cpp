@@ -590,9 +590,9 @@ TEST_F(TodayProgramTest, TracesOnlyWhatGlimlineDebugAsksFor) {
   qunsetenv("GLIMLINE_DEBUG");
   EXPECT_EQ(traced.exitCode, 0);
   const QString address = QString("http://127.0.0.1:%1/").arg(port);
-  for (const QString& expected : {QString("glimline modules: "), "glimline urlmon: pull " + address,
-                                  QString(": started\n"), QString(": ended with 0x00000000 after "),
-                                  QString("**UTLTrace==>")})
+  for (const QString& expected :
+       {QString("glimline modules: "), "glimline urlmon: pull " + address, QString(": started\n"),
+        QString(": ended with 0x00000000 after "), QString("**UTLTrace==>")})
     EXPECT_TRUE(traced.err.contains(expected)) << expected.toStdString() << "\n" << traced.err.toStdString();
   EXPECT_TRUE(traced.err.contains(QRegularExpression("glimline modules: \\S*libglimLine\\.so: loaded")))
       << traced.err.toStdString();

@@ -291,12 +291,12 @@ class Binding : public QObject {
   }
 
   void Stop(HRESULT result) {
-    GLIMLINE_TRACE(TraceChannel::Urlmon, "pull %s: ended with 0x%08X after %lld ms, %llu bytes",
-                   TracedAddress(address).constData(), static_cast<unsigned>(result),
-                   static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                              ServerReachLog::Clock::now() - started)
-                                              .count()),
-                   static_cast<unsigned long long>(received));
+    GLIMLINE_TRACE(
+        TraceChannel::Urlmon, "pull %s: ended with 0x%08X after %lld ms, %llu bytes",
+        TracedAddress(address).constData(), static_cast<unsigned>(result),
+        static_cast<long long>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(ServerReachLog::Clock::now() - started).count()),
+        static_cast<unsigned long long>(received));
     stopped = true;
     if (reply) NoteAnswer();
     if (!answered) NoteAttempt(address, EndOfAttempt(false, result), started);
