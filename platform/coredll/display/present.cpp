@@ -1,6 +1,7 @@
 // The presentation seam: what a paint drew goes to the screen by the presenter of the
 // platform in use, else through the toolkit's backing store and its flush.
 #include <QBackingStore>
+#include <QByteArray>
 #include <QGuiApplication>
 #include <QImage>
 #include <QWidget>
@@ -14,6 +15,7 @@
 #include "display/x11_present.h"
 #include "display/x11_visibility.h"
 #include "pixel_ratio.h"
+#include "trace/trace.h"
 
 namespace {
 
@@ -34,6 +36,16 @@ bool MayBeCovered(const QWidget* widget) {
   return false;
 }
 
+// Says on the paint trace how a widget's frames reach the screen, once each time that changes.
+void TracePath(QWidget* widget, const char* path) {
+  if (!IsTraceOn(TraceChannel::Paint)) return;
+  static constexpr const char* PROPERTY = "glimlinePresentPath";
+  if (widget->property(PROPERTY).toByteArray() == path) return;
+  widget->setProperty(PROPERTY, QByteArray(path));
+  WriteTrace(TraceChannel::Paint, "%s %p: frames %s", widget->metaObject()->className(), static_cast<void*>(widget),
+             path);
+}
+
 // The toolkit's path, and the X11 presenter's source: the drawn pixels copied straight into
 // the top-level window's backing store (without the toolkit's widget repaint, its paint event
 // and painter), then put on the X window by one request of ours, or flushed by the toolkit.
@@ -51,9 +63,14 @@ bool PresentThroughBackingStore(QWidget* widget, const QImage& image, const QReg
   store->beginPaint(shown);
   const bool copied = CopyToScreenImage(image, store->paintDevice(), offset, shown);
   store->endPaint();
-  if (copied && !PutOnX11Window(screenWindow, *static_cast<QImage*>(store->paintDevice()), shown))
+  if (!copied) return false;
+  if (PutOnX11Window(screenWindow, *static_cast<QImage*>(store->paintDevice()), shown)) {
+    TracePath(widget, "put on the X window directly");
+  } else {
     store->flush(shown, screenWindow);
-  return copied;
+    TracePath(widget, "flushed by the toolkit's backing store");
+  }
+  return true;
 }
 
 }  // namespace
@@ -64,9 +81,13 @@ bool PresentDrawn(QWidget* widget, const QImage& image, const QRegion& drawn) {
     return false;
   if (MayBeCovered(widget)) {
     WithdrawFromWayland(widget);
+    TracePath(widget, "left to the toolkit: a widget may lie over it");
     return false;
   }
-  if (PresentOnWayland(widget, image, drawn)) return true;
+  if (PresentOnWayland(widget, image, drawn)) {
+    TracePath(widget, "committed on a Wayland surface of its own");
+    return true;
+  }
   WithdrawFromWayland(widget);
   return PresentThroughBackingStore(widget, image, drawn);
 }
