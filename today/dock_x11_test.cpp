@@ -47,8 +47,9 @@ TEST(StripDockOnX11, TheStripIsADockThatReservesItsEdge) {
     ASSERT_TRUE(strut.has_value()) << today.readAllStandardError().toStdString();
     // 20 pixels along the strip's edge, across the whole width.
     const std::uint32_t last = static_cast<std::uint32_t>(screenWidth - 1);
-    const std::vector<std::uint32_t> expected = c.bottom ? std::vector<std::uint32_t>{0, 0, 0, 20, 0, 0, 0, 0, 0, 0, 0, last}
-                                                         : std::vector<std::uint32_t>{0, 0, 20, 0, 0, 0, 0, 0, 0, last, 0, 0};
+    const std::vector<std::uint32_t> expected =
+        c.bottom ? std::vector<std::uint32_t>{0, 0, 0, 20, 0, 0, 0, 0, 0, 0, 0, last}
+                 : std::vector<std::uint32_t>{0, 0, 20, 0, 0, 0, 0, 0, 0, last, 0, 0};
     EXPECT_EQ(*strut, expected);
   }
 }
