@@ -19,7 +19,10 @@ const char ENVIRONMENT[] =
     "  DISPLAY, WAYLAND_DISPLAY, QT_QPA_PLATFORM\n"
     "                         The display; with none of them the program runs on Qt's\n"
     "                         offscreen platform.\n"
-    "  TZ                     The time zone of the date and time shown.\n";
+    "  TZ                     The time zone of the date and time shown.\n"
+    "  GLIMLINE_DEBUG         Trace channels to write on standard error, comma-separated:\n"
+    "                         debug (the plug-in's debugger output), registry, urlmon,\n"
+    "                         modules, services, paint, window, or all.\n";
 
 // Reads a whole number of at least minimum; false for anything else.
 bool ReadNumber(const QString& text, int minimum, int* number) {

@@ -574,4 +574,28 @@ TEST_F(TodayProgramTest, ALogAndIndexLeftByAnotherUserOrModeDoNotStopTheSave) {
   EXPECT_TRUE(IsValueInRegistryFile(database, "Font Size")) << run.err.toStdString();
 }
 
+// A normal run says nothing on stderr; with GLIMLINE_DEBUG=all the same run traces the item's
+// loading and its downloads from start to end, and the plug-in's debugger output.
+TEST_F(TodayProgramTest, TracesOnlyWhatGlimlineDebugAsksFor) {
+  // As in a desktop session: without a runtime folder the toolkit itself warns on stderr.
+  const QTemporaryDir runtime;
+  ASSERT_TRUE(QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+  qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+  const Run quiet = RunTodayFor(2);
+  EXPECT_EQ(quiet.exitCode, 0);
+  EXPECT_TRUE(quiet.err.isEmpty()) << quiet.err.toStdString();
+
+  qputenv("GLIMLINE_DEBUG", "all");
+  const Run traced = RunTodayFor(10);  // long enough for the news to come round (about 7 s)
+  qunsetenv("GLIMLINE_DEBUG");
+  EXPECT_EQ(traced.exitCode, 0);
+  const QString address = QString("http://127.0.0.1:%1/").arg(port);
+  for (const QString& expected :
+       {QString("glimline modules: "), "glimline urlmon: pull " + address, QString(": started\n"),
+        QString(": ended with 0x00000000 after "), QString("**UTLTrace==>")})
+    EXPECT_TRUE(traced.err.contains(expected)) << expected.toStdString() << "\n" << traced.err.toStdString();
+  EXPECT_TRUE(traced.err.contains(QRegularExpression("glimline modules: \\S*libglimLine\\.so: loaded")))
+      << traced.err.toStdString();
+}
+
 }  // namespace

@@ -21,6 +21,7 @@
 #include "http_request.h"
 #include "listener_owner.h"
 #include "server_reach.h"
+#include "trace/trace.h"
 #include "urlmon/host.h"
 #include "urlmon/urlmon.h"
 
@@ -120,7 +121,11 @@ FetchResult Fetch(const QUrl& address, const QElapsedTimer& clock, int deadlineM
       fetched.result = INET_E_CONNECTION_TIMEOUT;
     } else if (IsRedirect(reply) && reply.isFinished()) {
       fetched.result = RedirectTarget(reply, ++redirects, &target);
-      if (SUCCEEDED(fetched.result)) continue;
+      if (SUCCEEDED(fetched.result)) {
+        GLIMLINE_TRACE(TraceChannel::Urlmon, "fetch %s: redirected to %s", TracedAddress(address).constData(),
+                       TracedAddress(target).constData());
+        continue;
+      }
     } else if (exchange.bodyFull && !HasErrorStatus(reply)) {
       fetched.result = S_OK;  // the rest of the body is not wanted
     } else {
@@ -152,8 +157,12 @@ HRESULT URLOpenBlockingStreamW(LPUNKNOWN, LPCWSTR url, IStream** stream, DWORD, 
   if (AbortCounter() >= 0 && read(AbortCounter(), &stale, sizeof stale) < 0) stale = 0;
   FetchResult fetched;
   const int deadline = CurrentDownloadTimeouts().blockingTotal;
+  GLIMLINE_TRACE(TraceChannel::Urlmon, "fetch %s: started", TracedAddress(address).constData());
   std::thread worker([&] { fetched = Fetch(address, clock, deadline); });
   worker.join();
+  GLIMLINE_TRACE(TraceChannel::Urlmon, "fetch %s: ended with 0x%08X after %lld ms, %lld bytes",
+                 TracedAddress(address).constData(), static_cast<unsigned>(fetched.result),
+                 static_cast<long long>(clock.elapsed()), static_cast<long long>(fetched.body.size()));
   NoteAttempt(address, EndOfAttempt(fetched.answered, fetched.result), started);
   if (FAILED(fetched.result)) return fetched.result;
 

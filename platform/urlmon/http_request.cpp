@@ -101,3 +101,5 @@ HRESULT ResultOf(const QNetworkReply& reply, quint64 bodyBytes) {
       return INET_E_DOWNLOAD_FAILURE;
   }
 }
+
+QByteArray TracedAddress(const QUrl& address) { return address.toDisplayString(QUrl::RemoveUserInfo).toUtf8(); }

@@ -30,6 +30,8 @@ bool HasErrorStatus(const QNetworkReply& reply);
 // The body length the server announced, when the body delivered can be compared with it
 // (a compressed body is counted after decompression, so it cannot).
 bool AnnouncedLength(const QNetworkReply& reply, quint64* length);
+// The address as the trace shows it: any user name and password left out.
+QByteArray TracedAddress(const QUrl& address);
 // S_OK for a finished reply that brought the whole page (bodyBytes of it arrived),
 // otherwise the failure code.
 HRESULT ResultOf(const QNetworkReply& reply, quint64 bodyBytes);

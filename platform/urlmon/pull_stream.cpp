@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <chrono>
 #include <limits>
 #include <set>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "manager_pool.h"
 #include "ole32/host.h"
 #include "server_reach.h"
+#include "trace/trace.h"
 #include "urlmon/urlmon.h"
 
 namespace {
@@ -70,7 +72,9 @@ class Binding : public QObject {
     const DownloadTimeouts timeouts = CurrentDownloadTimeouts();
     connectMilliseconds = timeouts.connect;
     idleMilliseconds = timeouts.idle;
-    for (QTimer* limit : {&connectTimer, &idleTimer, &totalTimer}) PrepareLimit(*limit);
+    PrepareLimit(connectTimer, "connection");
+    PrepareLimit(idleTimer, "idle");
+    PrepareLimit(totalTimer, "total");
     connectTimer.start(timeouts.connect);  // the idle time starts once the request is sent
     totalTimer.start(timeouts.pullTotal);
     QMetaObject::invokeMethod(
@@ -99,10 +103,12 @@ class Binding : public QObject {
 
  private:
   // A time limit: once it passes, the binding ends as timed out.
-  void PrepareLimit(QTimer& timer) {
+  void PrepareLimit(QTimer& timer, const char* name) {
     timer.setSingleShot(true);
     timer.setTimerType(Qt::PreciseTimer);  // a coarse timer may fire 5% early
-    connect(&timer, &QTimer::timeout, this, [this] {
+    connect(&timer, &QTimer::timeout, this, [this, name] {
+      GLIMLINE_TRACE(TraceChannel::Urlmon, "pull %s: the %s time limit passed", TracedAddress(address).constData(),
+                     name);
       timedOut = true;
       ScheduleDelivery();
     });
@@ -118,6 +124,7 @@ class Binding : public QObject {
     callback->GetBindInfo(&bindFlags, &bindInfo);
     inCallback = false;
     if (stopped) return;  // the callback started another binding meanwhile
+    GLIMLINE_TRACE(TraceChannel::Urlmon, "pull %s: started", TracedAddress(address).constData());
     if (const HRESULT owner = CheckListenerOwner(address); FAILED(owner)) {
       stream->End(owner);
       Stop(owner);
@@ -157,6 +164,8 @@ class Binding : public QObject {
       Stop(result);
       return;
     }
+    GLIMLINE_TRACE(TraceChannel::Urlmon, "pull %s: redirected to %s", TracedAddress(address).constData(),
+                   TracedAddress(target).constData());
     DropReply();
     idleTimer.stop();
     connectTimer.start(connectMilliseconds);
@@ -282,6 +291,12 @@ class Binding : public QObject {
   }
 
   void Stop(HRESULT result) {
+    GLIMLINE_TRACE(
+        TraceChannel::Urlmon, "pull %s: ended with 0x%08X after %lld ms, %llu bytes",
+        TracedAddress(address).constData(), static_cast<unsigned>(result),
+        static_cast<long long>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(ServerReachLog::Clock::now() - started).count()),
+        static_cast<unsigned long long>(received));
     stopped = true;
     if (reply) NoteAnswer();
     if (!answered) NoteAttempt(address, EndOfAttempt(false, result), started);

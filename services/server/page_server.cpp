@@ -12,9 +12,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <string_view>
 
 #include "request_guards.h"
 #include "service_routes.h"
+#include "trace/trace.h"
 
 namespace {
 
@@ -85,6 +88,15 @@ ServicePage MakeErrorPage(int status) {
   return page;
 }
 
+// Text from a request as the trace shows it: at most 200 bytes, anything but printable ASCII as
+// "?", so that a request cannot write control sequences to the terminal.
+std::string Printable(std::string_view text) {
+  std::string shown(text.substr(0, 200));
+  for (char& c : shown)
+    if (c < 0x20 || c > 0x7E) c = '?';
+  return shown;
+}
+
 }  // namespace
 
 PageServer::PageServer(ServiceOptions serviceOptions, int requestedPort) : options(std::move(serviceOptions)) {
@@ -94,6 +106,8 @@ PageServer::PageServer(ServiceOptions serviceOptions, int requestedPort) : optio
   http.set_payload_max_length(REQUEST_BODY_LIMIT);
   http.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
     if (!IsOwnHost(request.get_header_value("Host"), port)) {
+      GLIMLINE_TRACE(TraceChannel::Services, "refused %s for host \"%s\"", Printable(request.path).c_str(),
+                     Printable(request.get_header_value("Host")).c_str());
       SetText(response, 421, "Misdirected Request: this is 127.0.0.1:" + std::to_string(port) + "\n");
       return httplib::Server::HandlerResponse::Handled;
     }
@@ -222,6 +236,7 @@ void PageServer::AnswerPage(const httplib::Request& request, httplib::Response& 
 
 void PageServer::AnswerControl(const httplib::Request& request, httplib::Response& response) {
   if (IsFromBrowser(request)) {
+    GLIMLINE_TRACE(TraceChannel::Services, "refused %s from a web page", Printable(request.path).c_str());
     SetText(response, 403, "Forbidden: control requests from web pages are refused\n");
     return;
   }

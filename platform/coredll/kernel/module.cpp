@@ -16,6 +16,7 @@
 
 #include "coredll/test_hooks.h"
 #include "kernel/module_definition.h"
+#include "trace/trace.h"
 
 struct HINSTANCE__ {
   const DeviceModuleDefinition* definition;
@@ -74,9 +75,15 @@ HMODULE LoadLibraryW(LPCWSTR path) {
   const QByteArray file = QFile::encodeName(QString::fromUtf16(path));
   // Only by its real path: a link on the way could lead out of the folder the path names.
   char real[PATH_MAX];
-  if (realpath(file.constData(), real) == nullptr || file != real) return nullptr;
+  if (realpath(file.constData(), real) == nullptr || file != real) {
+    GLIMLINE_TRACE(TraceChannel::Modules, "%s: refused, not its real path", file.constData());
+    return nullptr;
+  }
   void* library = dlopen(file.constData(), RTLD_NOW | RTLD_LOCAL);
-  if (!library) return nullptr;
+  if (!library) {
+    GLIMLINE_TRACE(TraceChannel::Modules, "%s: cannot be loaded: %s", file.constData(), dlerror());
+    return nullptr;
+  }
   if (HINSTANCE__* loaded = FindModuleByLibrary(library)) {
     dlclose(library);  // dlopen counted one more reference; ours is the count that matters
     ++loaded->references;
@@ -84,12 +91,14 @@ HMODULE LoadLibraryW(LPCWSTR path) {
   }
   const auto* definition = static_cast<const DeviceModuleDefinition*>(dlsym(library, DEVICE_MODULE_SYMBOL));
   if (!definition) {
+    GLIMLINE_TRACE(TraceChannel::Modules, "%s: no module definition in it", file.constData());
     dlclose(library);
     return nullptr;
   }
   LoadedModules().push_back(std::make_unique<HINSTANCE__>(HINSTANCE__{definition, library, 1}));
   HINSTANCE__* module = LoadedModules().back().get();
   if (definition->entry && !definition->entry(module, DLL_PROCESS_ATTACH, nullptr)) {
+    GLIMLINE_TRACE(TraceChannel::Modules, "%s: its entry refused to attach", file.constData());
     RemoveModule(module);
     dlclose(library);
     return nullptr;
@@ -97,6 +106,7 @@ HMODULE LoadLibraryW(LPCWSTR path) {
   // Registered after the entry ran, so that it runs before the destructors of whatever
   // the entry brought to life (exit handlers and static destructors run in reverse order).
   std::atexit(DetachRemainingModules);
+  GLIMLINE_TRACE(TraceChannel::Modules, "%s: loaded", file.constData());
   return module;
 }
 

@@ -25,6 +25,7 @@
 #include "kernel/device_root.h"
 #include "registry/sqlite_statement.h"
 #include "registry/wal_check.h"
+#include "trace/trace.h"
 
 namespace {
 
@@ -224,7 +225,11 @@ bool SameFile(const std::string& path, const struct stat& before) {
   return stat(path.c_str(), &now) == 0 && now.st_ino == before.st_ino && now.st_dev == before.st_dev;
 }
 
-bool Execute(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+bool Execute(sqlite3* db, const char* sql) {
+  if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK) return true;
+  GLIMLINE_TRACE(TraceChannel::Registry, "%s failed: %s", sql, sqlite3_errmsg(db));
+  return false;
+}
 
 // Commits the open transaction, or rolls it back when the commit fails.
 LONG CommitOrRollBack(sqlite3* db) {
@@ -352,6 +357,8 @@ bool RegistryStore::Open(bool forWrite) {
       path = wanted;
       return true;
     }
+    GLIMLINE_TRACE(TraceChannel::Registry, "cannot open %s%s: %s", wanted.c_str(), readOnly ? " to read" : "",
+                   opened && sqlite3_errcode(opened) != SQLITE_OK ? sqlite3_errmsg(opened) : sqlite3_errstr(code));
     sqlite3_close_v2(opened);
     if (lockFile >= 0) ::close(lockFile);
     lockFile = -1;

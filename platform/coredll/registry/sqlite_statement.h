@@ -1,5 +1,6 @@
 // A prepared SQLite statement with its parameters bound by position, finalised when it goes
-// out of scope; for the registry store of this library only.
+// out of scope; for the registry store of this library only. A statement that cannot be
+// prepared or fails as it runs is said on the registry trace with SQLite's own message.
 #pragma once
 
 #include <sqlite3.h>
@@ -8,10 +9,14 @@
 #include <string_view>
 
 #include "coredll/types.h"
+#include "trace/trace.h"
 
 class Statement {
  public:
-  Statement(sqlite3* db, const char* sql) { code = sqlite3_prepare_v2(db, sql, -1, &statement, nullptr); }
+  Statement(sqlite3* db, const char* sql) : db(db) {
+    code = sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
+    if (code != SQLITE_OK) Trace("cannot prepare");
+  }
   ~Statement() { sqlite3_finalize(statement); }
   Statement(const Statement&) = delete;
   Statement& operator=(const Statement&) = delete;
@@ -36,6 +41,7 @@ class Statement {
   int Step() {
     if (statement == nullptr) return code;
     code = sqlite3_step(statement);
+    if (code != SQLITE_ROW && code != SQLITE_DONE) Trace("failed");
     return code;
   }
   bool Run() { return Step() == SQLITE_DONE; }
@@ -50,6 +56,12 @@ class Statement {
   DWORD ColumnBytes(int column) const { return static_cast<DWORD>(sqlite3_column_bytes(statement, column)); }
 
  private:
+  void Trace(const char* what) const {
+    GLIMLINE_TRACE(TraceChannel::Registry, "statement %s (%s): %s", what,
+                   statement ? sqlite3_sql(statement) : "not prepared", sqlite3_errmsg(db));
+  }
+
+  sqlite3* db;
   sqlite3_stmt* statement = nullptr;
   int code = SQLITE_OK;
 };
