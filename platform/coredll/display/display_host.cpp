@@ -11,12 +11,12 @@
 #include <cstdio>
 
 #include "coredll/host.h"
-#include "device_screen.h"
 #include "display/bar_place.h"
 #include "display/display.h"
 #include "display/wayland_link.h"
 #include "display/wayland_surfaces.h"
 #include "display/x11_dock.h"
+#include "user/device_screen.h"
 
 namespace {
 

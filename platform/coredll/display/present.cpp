@@ -14,7 +14,7 @@
 #include "display/wayland_surfaces.h"
 #include "display/x11_present.h"
 #include "display/x11_visibility.h"
-#include "pixel_ratio.h"
+#include "gdi/pixel_ratio.h"
 #include "trace/trace.h"
 
 namespace {

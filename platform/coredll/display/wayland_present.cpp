@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "display/wayland_link.h"
-#include "pixel_ratio.h"
-#include "window_seen.h"
+#include "gdi/pixel_ratio.h"
+#include "user/window_seen.h"
 
 namespace {
 

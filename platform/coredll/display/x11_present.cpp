@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "pixel_ratio.h"
+#include "gdi/pixel_ratio.h"
 
 namespace {
 

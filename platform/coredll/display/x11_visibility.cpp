@@ -15,7 +15,7 @@
 #include <memory>
 #include <vector>
 
-#include "window_seen.h"
+#include "user/window_seen.h"
 
 namespace {
 
