@@ -1,5 +1,6 @@
 // Windows made from their classes, shown or hidden, enabled or disabled, and destroyed with
 // their children and owned pop-ups; the list of live windows that tells a handle from a stale one.
+#include <QString>
 #include <QWindow>
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 
 #include "coredll/windows.h"
 #include "display/display.h"
+#include "trace/trace.h"
 #include "user/window_accessible.h"
 #include "user/window_classes.h"
 #include "user/window_geometry.h"
@@ -19,6 +21,7 @@ namespace {
 void DestroyTree(HWND window) {
   if (!LiveWindows().count(window)) return;
   window->destroying = true;
+  GLIMLINE_TRACE(TraceChannel::Window, "%p destroyed", static_cast<void*>(window));
   SendMessageW(window, WM_DESTROY, 0, 0);
   const QObjectList children = window->widget->children();  // WM_DESTROY handlers may change the list
   for (QObject* child : children) {
@@ -107,6 +110,9 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
   if (!IsWindow(window)) return nullptr;
   SendMessageW(window, WM_SIZE, 0, MAKELPARAM(static_cast<WORD>(width), static_cast<WORD>(height)));
   if ((style & WS_VISIBLE) && IsWindow(window)) ShowWindow(window, SW_SHOW);
+  GLIMLINE_TRACE(TraceChannel::Window, "%p created: class \"%s\", %s, %dx%d at %d,%d", static_cast<void*>(window),
+                 QString::fromUtf16(windowClass->lpszClassName).toUtf8().constData(),
+                 child ? "child" : (parent ? "owned pop-up" : "top-level"), width, height, x, y);
   return FindWindowRecord(window);
 }
 
