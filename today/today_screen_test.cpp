@@ -26,6 +26,7 @@
 #include "coredll/registry.h"
 #include "coredll/test_hooks.h"
 #include "item_registry.h"
+#include "settings_written.h"
 #include "testing/scoped_device_root.h"
 #include "today_menu.h"
 #include "today_run.h"
@@ -36,17 +37,6 @@ QAction* FindAction(QWidget* widget, const QString& text) {
   for (QAction* action : widget->actions())
     if (action->text() == text) return action;
   return nullptr;
-}
-
-bool SettingsWritten() {
-  HKEY key = nullptr;
-  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Quenmoor Works\\glimLine v1.0\\Options\\News", 0, 0, &key) !=
-      ERROR_SUCCESS)
-    return false;
-  DWORD size = 0;
-  const bool written = RegQueryValueExW(key, u"World", nullptr, nullptr, nullptr, &size) == ERROR_SUCCESS;
-  RegCloseKey(key);
-  return written;
 }
 
 DWORD StoredFontColour() {

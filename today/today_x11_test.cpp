@@ -7,21 +7,11 @@
 #include <QThread>
 
 #include "coredll/registry.h"
+#include "settings_written.h"
 #include "testing/scoped_device_root.h"
 #include "x11_client.h"
 
 namespace {
-
-bool SettingsWritten() {
-  HKEY key = nullptr;
-  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Quenmoor Works\\glimLine v1.0\\Options\\News", 0, 0, &key) !=
-      ERROR_SUCCESS)
-    return false;
-  DWORD size = 0;
-  const bool written = RegQueryValueExW(key, u"World", nullptr, nullptr, nullptr, &size) == ERROR_SUCCESS;
-  RegCloseKey(key);
-  return written;
-}
 
 TEST(TodayOnX11, MinimizedItKeepsRunningAndAStopEndsItWithTheSettingsWritten) {
   X11Client x;
