@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <httplib.h>
+#include <pthread.h>
 #include <time.h>
 
 #include <QTemporaryDir>
@@ -12,6 +13,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -44,6 +46,10 @@ void BM_ReadFeedIntoModel(benchmark::State& run) {
   run.SetBytesProcessed(static_cast<std::int64_t>(run.iterations()) * feed.size());
 }
 BENCHMARK(BM_ReadFeedIntoModel)->Unit(benchmark::kMillisecond);
+
+double Seconds(const timespec& time) {
+  return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_nsec) * 1e-9;
+}
 
 double ProcessCpuSeconds() {
   timespec now{};
@@ -78,6 +84,7 @@ class ManyFeeds {
     for (int f = 0; f < count; ++f) bodies.push_back(MakeNumberedFeed(f));
     http.new_task_queue = [] { return new httplib::ThreadPool(8); };
     http.Get(R"(/feeds/(\d+)\.xml)", [this](const httplib::Request& request, httplib::Response& response) {
+      NoteOwnThread();
       ++served;
       response.set_header("ETag", "\"1\"");
       if (request.get_header_value("If-None-Match") == "\"1\"")
@@ -86,7 +93,10 @@ class ManyFeeds {
         response.set_content(bodies.at(std::stoul(request.matches[1])), "application/rss+xml");
     });
     port = http.bind_to_any_port("127.0.0.1");
-    listener = std::thread([this] { http.listen_after_bind(); });
+    listener = std::thread([this] {
+      NoteOwnThread();
+      http.listen_after_bind();
+    });
     while (!http.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   ~ManyFeeds() {
@@ -95,9 +105,33 @@ class ManyFeeds {
   }
   QString Address(int feed) const { return QStringLiteral("http://127.0.0.1:%1/feeds/%2.xml").arg(port).arg(feed); }
 
+  // The CPU time this server's own threads (its listener and the workers that served) have
+  // spent so far, so that it can be told apart from the services' in the same process.
+  double CpuSeconds() {
+    std::lock_guard guard(threadsLock);
+    double seconds = 0;
+    for (pthread_t thread : threads) {
+      clockid_t clock{};
+      timespec spent{};
+      if (pthread_getcpuclockid(thread, &clock) == 0 && clock_gettime(clock, &spent) == 0) seconds += Seconds(spent);
+    }
+    return seconds;
+  }
+
   std::atomic<int> served{0};
 
  private:
+  // Called on the server's threads: each is counted once. They live until the server stops.
+  void NoteOwnThread() {
+    thread_local const ManyFeeds* notedFor = nullptr;
+    if (notedFor == this) return;
+    notedFor = this;
+    std::lock_guard guard(threadsLock);
+    threads.push_back(pthread_self());
+  }
+
+  std::mutex threadsLock;
+  std::vector<pthread_t> threads;
   std::vector<std::string> bodies;
   httplib::Server http;
   int port = -1;
@@ -114,8 +148,9 @@ bool WaitFor(const std::function<bool()>& condition) {
   return true;
 }
 
-// A refresh round of `count` World feeds on a loopback server. The time is the process's CPU
-// time, which holds the server's own work and the polling too: the services' share is less.
+// A refresh round of `count` World feeds on a loopback server. The time is the services' CPU
+// time: the process's, less what the feeds' server spent on its own threads (counter
+// stand_in_ms); the polling of this function stays in it.
 //   changed:1  the first round, from the live content's start with an empty cache to its
 //              end: every feed fetched, read, kept in the cache and merged;
 //   changed:0  a later round, rounds running back to back: every feed asked again
@@ -134,7 +169,13 @@ void BM_RefreshRoundOfManyFeeds(benchmark::State& run) {
     options.config.quoteSeconds = options.config.weatherSeconds = 3600;
     options.cachePath = folder.filePath("services.sqlite");
     upstream.served = 0;
-    double start = ProcessCpuSeconds();
+    double start = ProcessCpuSeconds(), standInStart = upstream.CpuSeconds();
+    // The services' CPU since start, and the server's since standInStart in its counter.
+    const auto measure = [&] {
+      const double standIn = upstream.CpuSeconds() - standInStart;
+      run.counters["stand_in_ms"] = standIn * 1000;
+      run.SetIterationTime(ProcessCpuSeconds() - start - standIn);
+    };
     {
       LiveContent content(options);
       const auto read = [&] {
@@ -145,14 +186,15 @@ void BM_RefreshRoundOfManyFeeds(benchmark::State& run) {
       bool ended = WaitFor(read);
       if (ended && !changed) {
         start = ProcessCpuSeconds();
+        standInStart = upstream.CpuSeconds();
         ended = WaitFor([&] { return upstream.served >= 2 * count; });
         // The last answers taken, whose requests are still in flight.
         std::this_thread::sleep_for(std::chrono::seconds(1));
       }
       if (!ended) run.SkipWithError("the round did not end within 5 minutes");
-      if (!changed) run.SetIterationTime(ProcessCpuSeconds() - start);
+      if (!changed) measure();
     }
-    if (changed) run.SetIterationTime(ProcessCpuSeconds() - start);
+    if (changed) measure();
   }
   run.counters["feeds"] = count;
 }
