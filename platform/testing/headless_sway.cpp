@@ -48,14 +48,19 @@ class VirtualPointer {
  public:
   explicit VirtualPointer(const QString& display) : connection(wl_display_connect(display.toUtf8().constData())) {
     if (connection == nullptr) return;
-    wl_registry* registry = wl_display_get_registry(connection);
+    registry = wl_display_get_registry(connection);
     wl_registry_add_listener(registry, &LISTENER, this);
     wl_display_roundtrip(connection);
     if (manager != nullptr) pointer = zwlr_virtual_pointer_manager_v1_create_virtual_pointer(manager, seat);
     wl_display_roundtrip(connection);
   }
   ~VirtualPointer() {
-    if (connection) wl_display_disconnect(connection);
+    if (connection == nullptr) return;
+    if (pointer) zwlr_virtual_pointer_v1_destroy(pointer);
+    if (manager) zwlr_virtual_pointer_manager_v1_destroy(manager);
+    if (seat) wl_seat_destroy(seat);
+    wl_registry_destroy(registry);
+    wl_display_disconnect(connection);
   }
   VirtualPointer(const VirtualPointer&) = delete;
   VirtualPointer& operator=(const VirtualPointer&) = delete;
@@ -89,6 +94,7 @@ class VirtualPointer {
   }
 
   wl_display* connection;
+  wl_registry* registry = nullptr;
   zwlr_virtual_pointer_manager_v1* manager = nullptr;
   wl_seat* seat = nullptr;
   zwlr_virtual_pointer_v1* pointer = nullptr;

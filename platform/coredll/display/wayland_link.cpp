@@ -67,9 +67,9 @@ void Connect(wl_display* display) {
   theLink->queue = wl_display_create_queue(display);
   auto* wrapped = static_cast<wl_display*>(wl_proxy_create_wrapper(display));
   wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(wrapped), theLink->queue);
-  wl_registry* registry = wl_display_get_registry(wrapped);
+  theLink->registry = wl_display_get_registry(wrapped);
   wl_proxy_wrapper_destroy(wrapped);
-  wl_registry_add_listener(registry, &REGISTRY_LISTENER, &*theLink);
+  wl_registry_add_listener(theLink->registry, &REGISTRY_LISTENER, &*theLink);
   wl_display_roundtrip_queue(display, theLink->queue);
   if (theLink->shell) xdg_wm_base_add_listener(theLink->shell, &SHELL_LISTENER, nullptr);
   WatchIdleLoop();

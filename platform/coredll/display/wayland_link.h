@@ -10,6 +10,7 @@ struct wl_compositor;
 struct wl_display;
 struct wl_event_queue;
 struct wl_output;
+struct wl_registry;
 struct wl_seat;
 struct wl_shm;
 struct wl_subcompositor;
@@ -22,6 +23,7 @@ class QWindow;
 struct WaylandLink {
   wl_display* display = nullptr;
   wl_event_queue* queue = nullptr;
+  wl_registry* registry = nullptr;  // the globals' announcements, kept for the program's life
   wl_compositor* compositor = nullptr;
   wl_subcompositor* subcompositor = nullptr;
   wl_shm* shm = nullptr;

@@ -1,10 +1,12 @@
 #include "display/wayland_surfaces.h"
 
 #include <qpa/qplatformwindow.h>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QMetaMethod>
 #include <QPointer>
 #include <QScreen>
+#include <QThread>
 #include <QTimer>
 #include <QWindow>
 
@@ -68,6 +70,15 @@ Role* FindRole(const QWindow* window) {
   return nullptr;
 }
 
+// Roles ended while no event loop runs, as when the program ends: a deferred deletion would
+// never come, so they are deleted with the application.
+std::vector<std::unique_ptr<Role>>& RetiredRoles() {
+  static std::vector<std::unique_ptr<Role>> retired;
+  return retired;
+}
+
+void DeleteRetiredRoles() { RetiredRoles().clear(); }
+
 void EndRole(Role* ending) {
   auto& roles = Roles();
   const auto found =
@@ -75,7 +86,12 @@ void EndRole(Role* ending) {
   if (found == roles.end()) return;
   std::unique_ptr<Role> role = std::move(*found);
   roles.erase(found);
-  role.release()->deleteLater();  // it may be in one of its own handlers
+  if (QThread::currentThread()->loopLevel() > 0) {
+    role.release()->deleteLater();  // it may be in one of its own handlers
+    return;
+  }
+  if (RetiredRoles().empty()) qAddPostRoutine(DeleteRetiredRoles);
+  RetiredRoles().push_back(std::move(role));
 }
 
 Role::~Role() {
