@@ -13,6 +13,7 @@
 #include "content_cache.h"
 #include "feed_reader.h"
 #include "news_merge.h"
+#include "public_address.h"
 #include "quote_weather_answers.h"
 #include "upstream_fetch.h"
 
@@ -25,6 +26,15 @@ constexpr std::chrono::milliseconds PUBLISH_PERIOD{1000};
 
 std::chrono::milliseconds Period(double seconds) {
   return std::chrono::milliseconds(std::max<long long>(1, std::llround(seconds * 1000)));
+}
+
+// A feed's items as the merge takes them: newest first, each with its public story address.
+bool ReadFeedItems(const QByteArray& body, const QString& address, std::vector<FeedItem>& items, QString& error) {
+  const QUrl feed(address);
+  if (!ReadFeed(body, feed, items, error)) return false;
+  for (FeedItem& item : items) item.link = MakeStoryAddress(item.link, feed);
+  PutNewestFirst(items);
+  return true;
 }
 
 QString Encode(const std::string& value) {
@@ -139,8 +149,7 @@ bool RefreshWork::RestoreAnswer(const StoredAnswer& answer) {
     const auto found = feeds.find(answer.address);
     std::vector<FeedItem> items;
     QString error;
-    if (found == feeds.end() || !ReadFeed(answer.body, QUrl(answer.address), items, error)) return false;
-    PutNewestFirst(items);
+    if (found == feeds.end() || !ReadFeedItems(answer.body, answer.address, items, error)) return false;
     Feed& feed = found->second;
     feed.items = std::move(items);
     feed.confirmed = answer.fetched;
@@ -191,8 +200,7 @@ void RefreshWork::TakeFeed(const QString& address, const FetchResult& result) {
   } else if (result.status == 200) {
     std::vector<FeedItem> items;
     QString error;
-    if (ReadFeed(result.body, QUrl(address), items, error)) {
-      PutNewestFirst(items);
+    if (ReadFeedItems(result.body, address, items, error)) {
       feed.items = std::move(items);
       feed.confirmed = now;
       feed.etag = result.etag;

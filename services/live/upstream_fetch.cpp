@@ -11,6 +11,8 @@
 #include <memory>
 #include <utility>
 
+#include "public_address.h"
+
 namespace {
 
 const QByteArray USER_AGENT = QByteArrayLiteral("glimline-services/" GLIMLINE_SERVICES_VERSION);
@@ -219,8 +221,12 @@ void UpstreamFetcher::Fail(const std::shared_ptr<Exchange>& exchange, const QStr
 void UpstreamFetcher::Finish(const std::shared_ptr<Exchange>& exchange, FetchResult result) {
   exchange->finished = true;
   exchange->deadline.stop();
+  // An error text may name the address: as the log and the status show it, masked.
+  const QUrl& address = exchange->request.address;
+  for (const QString& written : {address.toString(), address.toString(QUrl::FullyEncoded)})
+    if (!written.isEmpty()) result.error.replace(written, MaskAddress(address));
   if (log) {
-    const QByteArray name = exchange->request.address.toEncoded();
+    const QByteArray name = MaskAddress(address).toUtf8();
     const long long ms = exchange->started.elapsed();
     if (result.status != 0)
       std::fprintf(stderr, "upstream %s: %d, %lld bytes, %lld ms\n", name.constData(), result.status,

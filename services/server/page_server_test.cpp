@@ -4,6 +4,7 @@
 #include <ifaddrs.h>
 #include <netinet/in.h>
 
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -52,20 +53,38 @@ TEST(PageServerOwner, ServesWithItsOptionsAndStopsWhenDestroyedRunning) {
 }
 
 // A page asked for by another name than the services' own (as after DNS rebinding) gets 421,
-// the status too; no answer invites another origin to read it.
-TEST(PageServerOwner, AnswersOnlyRequestsNamingItsOwnAddressAndNoOtherOrigin) {
-  RunningServices services;
+// the status too; a page asked for by a web page gets 403 before anything is looked up; no
+// answer invites another origin to read it.
+TEST(PageServerOwner, AnswersOnlyRequestsNamingItsOwnAddressAndNoWebPage) {
+  std::vector<std::string> seen;
+  std::mutex seenLock;
+  ServiceOptions options = DemoOptions();
+  options.requestSeen = [&](const std::string& target) {
+    std::lock_guard guard(seenLock);
+    seen.push_back(target);
+  };
+  RunningServices services(std::move(options));
   httplib::Client client("127.0.0.1", services.port);
   const std::string port = std::to_string(services.port);
   for (const std::string& host : {"127.0.0.1:" + port, "localhost:" + port, "[::1]:" + port}) {
-    for (const char* target : {"/_status", "/guests/wap/wap/Sports"}) {
-      const auto answer = client.Get(target, {{"Host", host}, {"Origin", "http://evil.example"}});
-      ASSERT_TRUE(answer) << host;
-      EXPECT_EQ(answer->status, 200) << host << target;
-      for (const auto& [name, value] : answer->headers)
-        EXPECT_NE(name.rfind("Access-Control-", 0), 0u) << name << ": " << value;
+    for (const char* target : {"/_status", "/guests/wap/wap/Sports", "/custom/ftmarkets-com/wml/quote.asp?symb=US:X"}) {
+      const auto typed = client.Get(target, {{"Host", host}, {"Sec-Fetch-Site", "none"}});
+      ASSERT_TRUE(typed) << host;
+      EXPECT_EQ(typed->status, 200) << host << target;
+      for (const httplib::Headers& web :
+           {httplib::Headers{{"Origin", "http://evil.example"}}, httplib::Headers{{"Sec-Fetch-Site", "cross-site"}}}) {
+        httplib::Headers headers = web;
+        headers.emplace("Host", host);
+        const auto answer = client.Get(target, headers);
+        ASSERT_TRUE(answer) << host;
+        EXPECT_EQ(answer->status, 403) << host << target;
+        for (const auto& [name, value] : answer->headers)
+          EXPECT_NE(name.rfind("Access-Control-", 0), 0u) << name << ": " << value;
+      }
     }
   }
+  std::lock_guard guard(seenLock);
+  EXPECT_EQ(seen.size(), 6u) << "only the typed requests reached the pages";
   for (const std::string& host : {"evil.example:" + port, std::string("127.0.0.1"), std::string("127.0.0.1:1")}) {
     for (const char* target : {"/_status", "/guests/wap/wap/Sports"}) {
       const auto answer = client.Get(target, {{"Host", host}});
