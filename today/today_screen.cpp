@@ -120,6 +120,7 @@ LRESULT TodayScreen::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       GetClientRect(window, &client);
       PaintBackground(dc, client);
       if (!strip) PaintHeader(dc, client);
+      if (!strip && !notice.empty()) PaintNotice(dc, client);
       EndPaint(window, &paint);
       return 0;
     }
@@ -152,6 +153,26 @@ void TodayScreen::PaintHeader(HDC dc, const RECT& client) {
   RECT text{header.left + 8, header.top, header.right - 8, header.bottom};
   DrawTextW(dc, headerText.c_str(), static_cast<int>(headerText.size()), &text,
             DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_NOPREFIX);
+  SelectObject(dc, previous);
+}
+
+void TodayScreen::SetNotice(std::u16string text) {
+  notice = std::move(text);
+  if (window != nullptr) InvalidateRect(window, nullptr, TRUE);
+}
+
+// The notice on a band of its own at the foot of the window, below the items.
+void TodayScreen::PaintNotice(HDC dc, const RECT& client) {
+  RECT band{client.left, std::max(client.bottom - NOTICE_HEIGHT, HEADER_HEIGHT), client.right, client.bottom};
+  HBRUSH shade = CreateSolidBrush(RGB(0x8A, 0x1C, 0x1C));
+  FillRect(dc, &band, shade);
+  DeleteObject(shade);
+  HGDIOBJ previous = SelectObject(dc, headerFont);
+  SetTextColor(dc, TEXT_COLOUR);
+  SetBkMode(dc, TRANSPARENT);
+  RECT text{band.left + 4, band.top, band.right - 4, band.bottom};
+  DrawTextW(dc, notice.c_str(), static_cast<int>(notice.size()), &text,
+            DT_WORDBREAK | DT_VCENTER | DT_LEFT | DT_NOPREFIX);
   SelectObject(dc, previous);
 }
 

@@ -113,11 +113,12 @@ bool AskListeners(int family, std::vector<TcpSocket>& listeners) {
   return AskDiagnostics(request, true, [&](const inet_diag_msg& socket) {
     listeners.push_back({FromDiagnostics(family, socket.id.idiag_src, socket.id.idiag_sport),
                          FromDiagnostics(family, socket.id.idiag_dst, socket.id.idiag_dport),
-                         static_cast<uid_t>(socket.idiag_uid), socket.idiag_inode});
+                         static_cast<uid_t>(socket.idiag_uid), socket.idiag_inode, socket.idiag_state});
   });
 }
 
-// The socket with these two ends in one family's table; false when it cannot be asked.
+// The owner of the open socket with these two ends in one family's table; false when it
+// cannot be asked. A socket its program has closed is kept by the kernel as nobody's.
 bool AskConnected(int family, const SocketAddress& own, const SocketAddress& other, std::optional<uid_t>& owner) {
   inet_diag_req_v2 request{};
   request.sdiag_family = static_cast<__u8>(family);
@@ -126,8 +127,9 @@ bool AskConnected(int family, const SocketAddress& own, const SocketAddress& oth
   ToDiagnostics(own, family, request.id.idiag_src, &request.id.idiag_sport);
   ToDiagnostics(other, family, request.id.idiag_dst, &request.id.idiag_dport);
   request.id.idiag_cookie[0] = request.id.idiag_cookie[1] = INET_DIAG_NOCOOKIE;
-  return AskDiagnostics(request, false,
-                        [&](const inet_diag_msg& socket) { owner = static_cast<uid_t>(socket.idiag_uid); });
+  return AskDiagnostics(request, false, [&](const inet_diag_msg& socket) {
+    if (socket.idiag_state == TCP_ESTABLISHED) owner = static_cast<uid_t>(socket.idiag_uid);
+  });
 }
 
 }  // namespace
@@ -210,7 +212,7 @@ OwnerLookup FindPeerOwner(const SocketAddress& local, const SocketAddress& peer,
     const std::optional<std::vector<TcpSocket>> sockets = ReadTables(false);
     if (!sockets) return OwnerLookup::Unreadable;
     const auto match = std::find_if(sockets->begin(), sockets->end(), [&](const TcpSocket& socket) {
-      return socket.local == peer && socket.remote == local;
+      return socket.local == peer && socket.remote == local && socket.state == TCP_ESTABLISHED;
     });
     if (match != sockets->end()) found = match->owner;
   }

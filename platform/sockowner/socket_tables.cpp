@@ -63,8 +63,9 @@ std::vector<TcpSocket> ParseSocketTable(std::string_view table, bool listenersOn
     if (listenersOnly && state != LISTEN_STATE) continue;
     const std::optional<SocketAddress> localAddress = ParseTableAddress(local);
     const std::optional<SocketAddress> remoteAddress = ParseTableAddress(remote);
-    if (!localAddress || !remoteAddress) continue;
-    sockets.push_back({*localAddress, *remoteAddress, static_cast<uid_t>(owner), inode});
+    std::uint32_t stateNumber = 0;
+    if (!localAddress || !remoteAddress || !ParseHex(state, stateNumber)) continue;
+    sockets.push_back({*localAddress, *remoteAddress, static_cast<uid_t>(owner), inode, static_cast<int>(stateNumber)});
   }
   return sockets;
 }

@@ -117,7 +117,7 @@ TEST(OpmlImport, RefusesAConfigurationLargerThanTheStartReads) {
   file.write(text);
   file.close();
   QByteArray outlines;
-  for (int i = 0; i < 40; ++i)
+  for (int i = 0; i < 200; ++i)
     outlines += "<outline xmlUrl=\"https://feeds.example/" + QByteArray::number(i) + "/rss\"/>";
   const QString opml = folder.filePath("subscriptions.opml");
   QFile list(opml);
@@ -125,8 +125,9 @@ TEST(OpmlImport, RefusesAConfigurationLargerThanTheStartReads) {
   list.write("<opml><body>" + outlines + "</body></opml>");
   list.close();
   QString report, error;
-  EXPECT_FALSE(ImportOpml(opml, config, report, error));
-  EXPECT_TRUE(error.contains("larger than 4194304 bytes the services read")) << error.toStdString();
+  EXPECT_FALSE(ImportOpml(opml, config, report, error)) << report.toStdString();
+  EXPECT_TRUE(error.contains("larger than the 4194304 bytes the services read; it is left as it was"))
+      << error.toStdString();
   EXPECT_EQ(ReadText(config), text);
 }
 

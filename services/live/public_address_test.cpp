@@ -50,7 +50,8 @@ const char* const SECRET_FEED = R"(<?xml version="1.0"?>
 // it, the status and the log.
 TEST_F(LiveServicesTest, NoCredentialOfAFeedReachesThePagesTheViewerTheStatusOrTheLog) {
   upstream.Set("/feeds/secret.xml", UpstreamStandIn::Reply(200, SECRET_FEED));
-  const std::string port = std::to_string(upstream.port);
+  const QUrl plain(QString::fromStdString(upstream.Address("/")));
+  const std::string port = std::to_string(plain.port());
   const QString secret = QString::fromStdString("http://reader:hunter2@127.0.0.1:" + port +
                                                 "/feeds/secret.xml?token=T0KEN&BARETOKEN#access_token=FR4G");
   config.feeds[0] = QStringList{secret};
@@ -64,12 +65,11 @@ TEST_F(LiveServicesTest, NoCredentialOfAFeedReachesThePagesTheViewerTheStatusOrT
   ASSERT_TRUE(WaitFor([&] { return ReadTitles(Page(WORLD_PAGE), 2).size() == 2; })) << Page(WORLD_PAGE);
   const std::string world = WORLD_PAGE;
   const std::string opens = Page(world + "/1"), closes = Page(world + "/2");
-  std::string shown = opens + closes;
-  for (const std::string& target :
-       {world, std::string("/wmlabc/abcnewsheadlines?cat=international"),
-        std::string("/wmlabc/abcnewsstory?cat=international&index=1"),
-        std::string("/wmlabc/abcnewsstory?cat=international&index=2"), std::string("/_status")})
-    shown += Page(target) + "\n";
+  const std::string service1 = Page("/wmlabc/abcnewsheadlines?cat=international");
+  std::string shown = opens + closes + Page(world) + service1 + Page("/_status");
+  // Service 1's stories, by the indexes its headline page links to.
+  for (auto at = service1.find("index="); at != std::string::npos; at = service1.find("index=", at + 1))
+    shown += Page("/wmlabc/abcnewsdigest?cat=international&" + service1.substr(at, service1.find("&amp", at) - at));
   Stop();
   const std::string log = testing::internal::GetCapturedStderr();
   for (const char* secretPart : {"reader", "hunter2", "T0KEN", "BARETOKEN", "FR4G"}) {

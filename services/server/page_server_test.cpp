@@ -3,6 +3,14 @@
 #include <arpa/inet.h>
 #include <ifaddrs.h>
 #include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <memory>
 
 #include <mutex>
 #include <string>
@@ -103,6 +111,190 @@ TEST(PageServerOwner, StopsWhenDestroyedRightAfterItStarts) {
     PageServer server(DemoOptions(), 0);
     ASSERT_GT(server.Port(), 0);
   }
+}
+
+// A plain connection to the services, for what a client library would not send.
+class RawConnection {
+ public:
+  explicit RawConnection(int port) : socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    connected = ::connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    const timeval limit{3, 0};  // no test waits longer for an answer
+    setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+  }
+  ~RawConnection() { ::close(socket); }
+  RawConnection(const RawConnection&) = delete;
+  RawConnection& operator=(const RawConnection&) = delete;
+
+  bool Send(const std::string& text) {
+    return ::send(socket, text.data(), text.size(), MSG_NOSIGNAL) == ssize_t(text.size());
+  }
+  // Everything the server sends until it closes the connection, or until `count` answers
+  // have come (counted by their status lines), or the time limit passes.
+  std::string Read(int count = 1000) {
+    std::string answer;
+    char buffer[4096];
+    for (ssize_t got; (got = ::recv(socket, buffer, sizeof buffer, 0)) > 0;) {
+      answer.append(buffer, static_cast<std::size_t>(got));
+      if (Count(answer, "HTTP/1.1 ") >= count) break;
+    }
+    return answer;
+  }
+  // Whether the server has closed the connection: an end or a reset, not a time-out.
+  bool ClosedByServer() {
+    char byte;
+    const ssize_t got = ::recv(socket, &byte, 1, 0);
+    return got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+  }
+  static int Count(const std::string& text, const std::string& part) {
+    int count = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    return count;
+  }
+
+  int socket;
+  bool connected = false;
+};
+
+std::string Get(int port, const std::string& target, const std::string& more = "") {
+  return "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n" + more + "\r\n";
+}
+
+// Requests sent together on one connection are each answered, in their order.
+TEST(PageServerRequests, PipelinedRequestsAreAnsweredInOrder) {
+  RunningServices services;
+  RawConnection connection(services.port);
+  ASSERT_TRUE(connection.connected);
+  std::string requests;
+  const std::vector<std::string> symbols = {"AAA", "BBB", "CCC", "DDD", "EEE"};
+  for (const std::string& symbol : symbols)
+    requests += Get(services.port, "/custom/ftmarkets-com/wml/quote.asp?symb=US:" + symbol);
+  ASSERT_TRUE(connection.Send(requests));
+  const std::string answers = connection.Read(5);
+  EXPECT_EQ(RawConnection::Count(answers, "HTTP/1.1 200 OK"), 5) << answers;
+  std::size_t at = 0;
+  for (const std::string& symbol : symbols) {
+    at = answers.find(symbol, at);
+    EXPECT_NE(at, std::string::npos) << symbol << " out of order in\n" << answers;
+  }
+}
+
+// A request's head beyond its bounds is refused at once with 431, a body beyond its bound with
+// 413, and the connection closed; a control request without a body is answered at once.
+TEST(PageServerRequests, RequestsBeyondTheirBoundsAreRefusedAtOnce) {
+  ServiceOptions options = DemoOptions();
+  options.control = true;
+  RunningServices services(std::move(options));
+  const int port = services.port;
+  std::string manyFields;
+  for (std::size_t i = 0; i <= HEADER_COUNT_LIMIT; ++i) manyFields += "X-Field-" + std::to_string(i) + ": 1\r\n";
+  const struct {
+    const char* name;
+    std::string request;
+    const char* status;
+  } cases[] = {
+      {"a long header line", Get(port, "/guests/wap/wap/Sports", "X-Long: " + std::string(64 * 1024, 'a') + "\r\n"),
+       "HTTP/1.1 431"},
+      {"too many fields", Get(port, "/guests/wap/wap/Sports", manyFields), "HTTP/1.1 431"},
+      {"a long body",
+       "POST /_control/reset HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+           "\r\nContent-Length: " + std::to_string(REQUEST_BODY_LIMIT + 1) + "\r\n\r\n",
+       "HTTP/1.1 413"},
+      {"a control request without a body",
+       "POST /_control/reset HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\nConnection: close\r\n\r\n",
+       "HTTP/1.1 200"},
+  };
+  for (const auto& c : cases) {
+    RawConnection connection(port);
+    ASSERT_TRUE(connection.connected);
+    connection.Send(c.request);
+    const std::string answer = connection.Read();
+    EXPECT_EQ(answer.rfind(c.status, 0), 0u) << c.name << ":\n" << answer.substr(0, 200);
+    EXPECT_TRUE(connection.ClosedByServer()) << c.name;
+  }
+}
+
+// The log shows every byte of a request's target that is not printable ASCII escaped; a target
+// with raw control bytes is refused as no request, and they are not written either.
+TEST(PageServerRequests, TheLogWritesNoControlCharacter) {
+  ServiceOptions options = DemoOptions();
+  options.logRequests = true;
+  RunningServices services(std::move(options));
+  testing::internal::CaptureStderr();
+  for (const std::string target : {"/pda/pda_5dy.asp?thisZip=%1B[2J%07", "/pda/\x1b[2J\x07\r\x7f\xe9"}) {
+    RawConnection connection(services.port);
+    connection.Send(Get(services.port, target, "Connection: close\r\n"));
+    connection.Read();
+  }
+  const std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_NE(log.find("GET /pda/pda_5dy.asp?thisZip=%1B[2J%07 200"), std::string::npos) << log;
+  EXPECT_NE(log.find(" 400"), std::string::npos) << log;
+  for (const char c : log) EXPECT_TRUE(c == '\n' || (c >= 0x20 && c < 0x7F)) << static_cast<int>(c);
+}
+
+// 200 connections of the owner's own user that send their heads a byte at a time keep no page
+// waiting: the ticker's requests are answered, each within the one second its client waits,
+// and each slow connection is closed once its head has not come whole within its deadline.
+TEST(PageServerRequests, SlowClientsKeepNoPageWaitingAndAreClosedAtTheirDeadline) {
+  RunningServices services;
+  std::vector<std::unique_ptr<RawConnection>> slow;
+  for (int i = 0; i < 200; ++i) {
+    slow.push_back(std::make_unique<RawConnection>(services.port));
+    ASSERT_TRUE(slow.back()->connected);
+    slow.back()->Send("GET /guests/wap/wap/Sports HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(services.port) +
+                      "\r\n");
+  }
+  httplib::Client ticker("127.0.0.1", services.port);
+  ticker.set_read_timeout(1, 0);
+  ticker.set_connection_timeout(1, 0);
+  const auto start = std::chrono::steady_clock::now();
+  int answered = 0, asked = 0;
+  for (int round = 0; std::chrono::steady_clock::now() - start < std::chrono::milliseconds(3500); ++round) {
+    for (auto& connection : slow) connection->Send("X");  // a byte of a header line, every round
+    for (const char* page : {"/guests/wap/wap/Sports", "/wmlabc/abcnewsheadlines?cat=health"}) {
+      ++asked;
+      const auto result = ticker.Get(page);
+      if (result && result->status == 200) ++answered;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  }
+  EXPECT_EQ(answered, asked);
+  // Their heads never came whole: each is closed once the header deadline has passed.
+  std::this_thread::sleep_until(start + HEADER_DEADLINE + std::chrono::milliseconds(1500));
+  int closed = 0;
+  for (auto& connection : slow) closed += connection->ClosedByServer() ? 1 : 0;
+  EXPECT_EQ(closed, 200);
+}
+
+// Another user's program is not served: its connection is closed at once without an answer,
+// and the refusal is said once for that user.
+TEST(PageServerRequests, AConnectionOfAnotherUserIsClosedAtOnceAndSaidOnce) {
+  if (geteuid() != 0) GTEST_SKIP() << "skipped: only root can connect as another user";
+  RunningServices services;
+  testing::internal::CaptureStderr();
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    int answer[2];
+    ASSERT_EQ(pipe(answer), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+      if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+      RawConnection connection(services.port);
+      connection.Send(Get(services.port, "/guests/wap/wap/Sports"));
+      const std::string got = connection.Read();
+      _exit(got.empty() && connection.connected ? 0 : 1);
+    }
+    close(answer[1]);
+    close(answer[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other user got an answer";
+  }
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(RawConnection::Count(said, "(uid 65534)"), 1) << said;
+  EXPECT_TRUE(services.Fetch("/guests/wap/wap/Sports"));
 }
 
 }  // namespace

@@ -231,13 +231,6 @@ bool Execute(sqlite3* db, const char* sql) {
   return false;
 }
 
-// Commits the open transaction, or rolls it back when the commit fails.
-LONG CommitOrRollBack(sqlite3* db) {
-  if (Execute(db, "COMMIT")) return ERROR_SUCCESS;
-  Execute(db, "ROLLBACK");
-  return ERROR_ACCESS_DENIED;
-}
-
 // Calls visit for each component of a backslash-separated path (empty ones skipped) until
 // it answers false. False when a component is too long to be a key name.
 template <typename Visit>
@@ -267,15 +260,18 @@ void CloseAtExit() {
 // (held writes, RunTransaction). Rolled back unless Commit succeeds.
 class WriteScope {
  public:
-  explicit WriteScope(RegistryStore& store) : db(store.db) {
+  explicit WriteScope(RegistryStore& store) : store(store), db(store.db) {
     assert(db != nullptr);
     if (store.heldGroup != 0 && !store.heldOpen && sqlite3_get_autocommit(db) != 0)
       store.heldOpen = Execute(db, "BEGIN IMMEDIATE");
     nested = sqlite3_get_autocommit(db) == 0;
     begun = Execute(db, nested ? "SAVEPOINT write" : "BEGIN IMMEDIATE");
+    if (!begun) store.NoteWriteFailure();
   }
   ~WriteScope() {
-    if (begun) Execute(db, nested ? "ROLLBACK TO write; RELEASE write" : "ROLLBACK");
+    if (!begun) return;
+    store.NoteWriteFailure();
+    Execute(db, nested ? "ROLLBACK TO write; RELEASE write" : "ROLLBACK");
   }
   WriteScope(const WriteScope&) = delete;
   WriteScope& operator=(const WriteScope&) = delete;
@@ -287,6 +283,7 @@ class WriteScope {
   }
 
  private:
+  RegistryStore& store;
   sqlite3* db;
   bool nested = false;
   bool begun = false;
@@ -355,14 +352,33 @@ bool RegistryStore::Open(bool forWrite) {
       if (wanted != path || movedAside) ++generation;
       db = opened;
       path = wanted;
+      NoteState(readOnly ? RegistryState::ReadOnly : RegistryState::Usable,
+                readOnly ? (linked ? "a link stands beside it" : "no permission to write it") : "");
       return true;
     }
+    const std::string why =
+        opened && sqlite3_errcode(opened) != SQLITE_OK ? sqlite3_errmsg(opened) : sqlite3_errstr(code);
     GLIMLINE_TRACE(TraceChannel::Registry, "cannot open %s%s: %s", wanted.c_str(), readOnly ? " to read" : "",
-                   opened && sqlite3_errcode(opened) != SQLITE_OK ? sqlite3_errmsg(opened) : sqlite3_errstr(code));
+                   why.c_str());
+    sqlite3_close_v2(opened);
+    opened = nullptr;
+    // A database that a full or failing disk keeps from being opened to be written is read
+    // alone, as it stands: nothing is written over it.
+    if (!readOnly && !IsDamaged(code) && ::access(wanted.c_str(), R_OK) == 0 &&
+        OpenPreparedDatabase(wanted, true, false, &opened) == SQLITE_OK) {
+      if (wanted != path) ++generation;
+      db = opened;
+      path = wanted;
+      NoteState(RegistryState::ReadOnly, why);
+      return true;
+    }
     sqlite3_close_v2(opened);
     if (lockFile >= 0) ::close(lockFile);
     lockFile = -1;
-    if (!IsDamaged(code) || readOnly) return false;
+    if (!IsDamaged(code) || readOnly) {
+      NoteState(RegistryState::Unreadable, why);
+      return false;
+    }
     // Another process may have moved it aside and started a new one meanwhile.
     if (SameFile(wanted, before)) MoveAside(wanted);
     movedAside = true;
@@ -475,10 +491,25 @@ LONG RegistryStore::CommitHeldWrites() {
   heldGroup = 0;
   if (!heldOpen) return ERROR_SUCCESS;
   heldOpen = false;
-  const LONG status = CommitOrRollBack(db);
-  // A save of many values reaches the database file at once, not only its log.
-  if (status == ERROR_SUCCESS) Checkpoint();
-  return status;
+  if (Execute(db, "COMMIT")) {
+    // A save of many values reaches the database file at once, not only its log.
+    Checkpoint();
+    return ERROR_SUCCESS;
+  }
+  NoteWriteFailure();
+  Execute(db, "ROLLBACK");
+  return ERROR_ACCESS_DENIED;
+}
+
+void RegistryStore::NoteState(RegistryState now, std::string problem) {
+  state = now;
+  stateProblem = std::move(problem);
+}
+
+void RegistryStore::NoteWriteFailure() {
+  const int code = sqlite3_errcode(db) & 0xFF;
+  if (code == SQLITE_FULL || code == SQLITE_IOERR || code == SQLITE_CANTOPEN)
+    NoteState(RegistryState::ReadOnly, sqlite3_errmsg(db));
 }
 
 LONG RegistryStore::RunTransaction(const std::function<bool()>& writes) {

@@ -30,6 +30,7 @@ struct TcpSocket {
   SocketAddress remote;
   uid_t owner = 0;
   unsigned long inode = 0;
+  int state = 0;  // TCP_LISTEN, TCP_ESTABLISHED, ...
 };
 
 // From a sockaddr_in or sockaddr_in6; nullopt for another family.
@@ -54,7 +55,8 @@ std::vector<TcpSocket> ReachedListeners(const std::vector<TcpSocket>& listeners,
 // How the owner of a connection's other end was looked up.
 enum class OwnerLookup {
   Found,       // owner holds the uid
-  NotFound,    // the tables were read and no such socket is there (it has closed)
+  NotFound,    // the tables were read and no such open socket is there (it has closed; a closed
+               // socket the kernel still keeps belongs to nobody)
   Unreadable,  // neither the socket diagnostics nor /proc/net could be read
 };
 
