@@ -23,9 +23,12 @@ std::string DescribeRegistryState(RegistryState state, const std::string& proble
 }
 
 std::u16string ShowRegistryState(RegistryState state, const std::string& problem) {
+  const bool full =
+      problem.find("No space left") != std::string::npos || problem.find("disk is full") != std::string::npos;
+  const std::string why = full ? "the disk is full" : problem;
   std::string line;
-  if (state == RegistryState::ReadOnly) line = "Settings are not saved: " + problem;
-  if (state == RegistryState::Unreadable) line = "Settings cannot be read: " + problem;
+  if (state == RegistryState::ReadOnly) line = "Settings are not saved: " + why;
+  if (state == RegistryState::Unreadable) line = "Settings cannot be read: " + why;
   return std::u16string(line.begin(), line.end());
 }
 

@@ -342,9 +342,8 @@ TEST(RegToolOnAFullDisk, ReadsTheStoredValuesAndSaysWhyAChangeIsRefused) {
   EXPECT_NE(read.out.find("\"Symbol\"=\"IBM\""), std::string::npos) << read.out;
   const Outcome refused = run({"add", "HKLM\\Software\\Full", "Other", "REG_SZ", "X"});
   EXPECT_NE(refused.status, 0);
-  EXPECT_NE(refused.err.find("registry.db cannot be written (database or disk is full); nothing changed"),
-            std::string::npos)
-      << refused.err;
+  for (const char* said : {"registry.db cannot be written (", "No space left on device", "); nothing changed"})
+    EXPECT_NE(refused.err.find(said), std::string::npos) << refused.err;
 
   disk.Free();
   EXPECT_EQ(run({"add", "HKLM\\Software\\Full", "Other", "REG_SZ", "X"}).status, 0);
