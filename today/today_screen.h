@@ -58,6 +58,7 @@ class TodayScreen {
  private:
   static LRESULT Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
+  void PaintBand(HDC dc, const RECT& band, COLORREF colour, const std::u16string& text, UINT format);
   void PaintHeader(HDC dc, const RECT& client);
   void PaintNotice(HDC dc, const RECT& client);
   void QueryItemHeights();

@@ -2,9 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <ifaddrs.h>
-#include <netinet/in.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -14,6 +11,7 @@
 #include "coredll/host.h"
 #include "test_server.h"
 #include "testing/foreign_listener.h"
+#include "testing/interface_addresses.h"
 #include "urlmon/urlmon.h"
 
 namespace {
@@ -46,16 +44,7 @@ std::vector<std::string> SpellingsOfThisMachine() {
   std::vector<std::string> hosts = {"127.0.0.1", "0.0.0.0", "[::ffff:127.0.0.1]", "localhost", "a.localhost"};
   char name[256] = {};
   if (gethostname(name, sizeof name - 1) == 0) hosts.push_back(name);
-  ifaddrs* interfaces = nullptr;
-  if (getifaddrs(&interfaces) == 0) {
-    for (ifaddrs* i = interfaces; i; i = i->ifa_next) {
-      if (!i->ifa_addr || i->ifa_addr->sa_family != AF_INET) continue;
-      char address[INET_ADDRSTRLEN] = {};
-      inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(i->ifa_addr)->sin_addr, address, sizeof address);
-      hosts.push_back(address);
-    }
-    freeifaddrs(interfaces);
-  }
+  for (const std::string& address : InterfaceIpv4Addresses()) hosts.push_back(address);
   return hosts;
 }
 

@@ -56,12 +56,7 @@ TEST_F(LiveServicesTest, NoCredentialOfAFeedReachesThePagesTheViewerTheStatusOrT
                                                 "/feeds/secret.xml?token=T0KEN&BARETOKEN#access_token=FR4G");
   config.feeds[0] = QStringList{secret};
   testing::internal::CaptureStderr();
-  const auto clock = [this] { return now.load(); };
-  content = std::make_shared<LiveContent>(LiveOptions{config, cache.filePath("services.sqlite"), true, clock});
-  ServiceOptions options;
-  options.content = content;
-  options.clock = clock;
-  services = std::make_unique<RunningServices>(options);
+  Start(true);
   ASSERT_TRUE(WaitFor([&] { return ReadTitles(Page(WORLD_PAGE), 2).size() == 2; })) << Page(WORLD_PAGE);
   const std::string world = WORLD_PAGE;
   const std::string opens = Page(world + "/1"), closes = Page(world + "/2");

@@ -21,6 +21,7 @@ using tcp = asio::ip::tcp;
 namespace {
 
 constexpr int EVENT_THREADS = 2;
+constexpr std::chrono::milliseconds ACCEPT_PAUSE{100};
 
 }  // namespace
 
@@ -37,14 +38,21 @@ struct PageServer::Engine {
   bool unreadableSaid = false;                       // guarded by lock
   asio::io_context events;
   tcp::acceptor acceptor{asio::make_strand(events)};
+  asio::steady_timer acceptPause{acceptor.get_executor()};
   std::vector<std::thread> threads;
 };
 
 void PageServer::Engine::Accept() {
   acceptor.async_accept(asio::make_strand(events), [this](boost::system::error_code error, tcp::socket socket) {
     if (error == asio::error::operation_aborted || !acceptor.is_open()) return;
-    if (!error) Admit(std::move(socket));
-    Accept();
+    if (!error) {
+      Admit(std::move(socket));
+      Accept();
+      return;
+    }
+    // Out of descriptors or memory for a moment: accepting again at once would only spin.
+    acceptPause.expires_after(ACCEPT_PAUSE);
+    acceptPause.async_wait([this](boost::system::error_code) { Accept(); });
   });
 }
 

@@ -1,7 +1,6 @@
 // The page server: where it listens, and that it serves from its construction to its
 // destruction.
 #include <arpa/inet.h>
-#include <ifaddrs.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -11,12 +10,14 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <thread>
 
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "page_server.h"
+#include "testing/interface_addresses.h"
 #include "testing/services_test_support.h"
 
 namespace {
@@ -27,16 +28,8 @@ TEST(ServiceListening, OnlyLoopbackAddress127001Answers) {
   EXPECT_TRUE(services.Fetch("/guests/wap/wap/Sports"));
   // Every other address of this machine, and another loopback address, is refused.
   std::vector<std::string> others = {"127.0.0.2"};
-  ifaddrs* interfaces = nullptr;
-  if (getifaddrs(&interfaces) == 0) {
-    for (ifaddrs* i = interfaces; i; i = i->ifa_next) {
-      if (!i->ifa_addr || i->ifa_addr->sa_family != AF_INET) continue;
-      char address[INET_ADDRSTRLEN] = {};
-      inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(i->ifa_addr)->sin_addr, address, sizeof address);
-      if (std::string(address) != "127.0.0.1") others.push_back(address);
-    }
-    freeifaddrs(interfaces);
-  }
+  for (const std::string& address : InterfaceIpv4Addresses())
+    if (address != "127.0.0.1") others.push_back(address);
   for (const std::string& address : others) {
     httplib::Client client(address, services.port);
     client.set_connection_timeout(2, 0);
@@ -267,6 +260,26 @@ TEST(PageServerRequests, SlowClientsKeepNoPageWaitingAndAreClosedAtTheirDeadline
   int closed = 0;
   for (auto& connection : slow) closed += connection->ClosedByServer() ? 1 : 0;
   EXPECT_EQ(closed, 200);
+}
+
+// Beyond the connection limit, a new connection drops the one that has waited longest for its
+// request, and is served.
+TEST(PageServerRequests, ANewConnectionBeyondTheLimitDropsTheOneIdleLongest) {
+  RunningServices services;
+  std::vector<std::unique_ptr<RawConnection>> idle;
+  for (std::size_t i = 0; i < CONNECTION_LIMIT; ++i) {
+    idle.push_back(std::make_unique<RawConnection>(services.port));
+    ASSERT_TRUE(idle.back()->connected);
+    // Each is admitted in turn, so that their ages are known.
+    if (i == 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  RawConnection newest(services.port);
+  newest.Send(Get(services.port, "/guests/wap/wap/Sports", "Connection: close\r\n"));
+  EXPECT_EQ(newest.Read().rfind("HTTP/1.1 200", 0), 0u);
+  EXPECT_TRUE(idle.front()->ClosedByServer());
+  idle.back()->Send(Get(services.port, "/guests/wap/wap/Sports", "Connection: close\r\n"));
+  EXPECT_EQ(idle.back()->Read().rfind("HTTP/1.1 200", 0), 0u);
 }
 
 // Another user's program is not served: its connection is closed at once without an answer,
