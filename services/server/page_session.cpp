@@ -147,7 +147,7 @@ void PageSession::Answer() {
     return text(http::status::forbidden, "Forbidden: requests from web pages are refused\n");
   }
   if (control) {
-    if (request.method != "POST") return text(http::status::method_not_allowed, "Method Not Allowed\n");
+    if (request.method != "POST") return text(http::status::not_found, "Not Found\n");
     return AnswerControl(request);
   }
   if (request.method != "GET" && request.method != "HEAD")
