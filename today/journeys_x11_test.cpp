@@ -1,0 +1,81 @@
+// The journeys through the menu and dialogs (journeys.h) on the test's virtual X server
+// under a window manager (openbox, which frames and stacks the windows as a desktop does),
+// with input injected through the server's test extension: the Today window, a top bar and
+// a bottom bar. Skipped, and said so, where openbox is not installed.
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include "journeys.h"
+#include "x11_client.h"
+
+namespace {
+
+class X11Desktop : public JourneyDesktop {
+ public:
+  explicit X11Desktop(X11Client& x) : x(x) {}
+  QProcessEnvironment Environment() const override {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "xcb");
+    return environment;
+  }
+  QRect Screen() const override { return QRect(0, 0, x.Screen().width_in_pixels, x.Screen().height_in_pixels); }
+  QImage Picture(const QRect& area) override { return area.isEmpty() ? QImage() : x.Picture(area); }
+  void Click(QPoint at) override { x.Click(at.x(), at.y()); }
+  void RightClick(QPoint at) override { x.Click(at.x(), at.y(), 3); }
+  void DoubleClick(QPoint at) override {
+    x.Click(at.x(), at.y());
+    x.Click(at.x(), at.y());
+  }
+  void Press(Key key) override {
+    constexpr std::uint32_t F2 = 0xffbf, ESCAPE = 0xff1b, RETURN = 0xff0d;  // X11/keysymdef.h
+    x.Key(key == Key::F2 ? F2 : key == Key::Escape ? ESCAPE : RETURN);
+  }
+  // The toolkit has its windows' places from the server and the window manager.
+  QRect FrameOf(const ShownWindow& window, qint64) override { return window.frame; }
+  QRect ClientOf(const ShownWindow& window, qint64) override { return window.client; }
+
+ private:
+  X11Client& x;
+};
+
+class JourneysOnX11 : public ::testing::TestWithParam<JourneyMode> {
+ protected:
+  void SetUp() override {
+    const QString openbox = QStandardPaths::findExecutable("openbox");
+    if (openbox.isEmpty()) GTEST_SKIP() << "skipped: openbox is not installed (./glimline test installs it)";
+    ASSERT_TRUE(x.Ok());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("HOME", home.path());
+    manager.setProcessEnvironment(environment);
+    manager.setStandardOutputFile(QProcess::nullDevice());
+    manager.setStandardErrorFile(QProcess::nullDevice());
+    manager.start(openbox, {"--sm-disable"});
+    ASSERT_TRUE(manager.waitForStarted());
+    // Running once it has claimed the screen for its own.
+    for (int i = 0; i < 100 && x.Read(x.Screen().root, "_NET_SUPPORTING_WM_CHECK").type != XCB_ATOM_WINDOW; ++i)
+      QThread::msleep(50);
+  }
+  void TearDown() override {
+    if (manager.state() == QProcess::NotRunning) return;
+    manager.terminate();
+    if (!manager.waitForFinished(5000)) manager.kill();
+  }
+
+  X11Client x;
+  QTemporaryDir home;
+  QProcess manager;
+};
+
+TEST_P(JourneysOnX11, MenuSettingsSheetChooserStoryAndKeysAgainAndAgain) {
+  X11Desktop desktop(x);
+  RunJourneys(desktop, GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, JourneysOnX11,
+                         ::testing::Values(JourneyMode::TodayWindow, JourneyMode::TopBar, JourneyMode::BottomBar),
+                         JourneyTestName);
+
+}  // namespace
