@@ -16,6 +16,7 @@
 #include <QRegularExpression>
 #include <QThread>
 
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -28,16 +29,17 @@
 
 // A window of the program as its trace said it was shown (and not hidden since).
 struct ShownWindow {
-  QString kind;   // the toolkit's class: DeviceWindowWidget, QMenu, QColorDialog
+  QString kind;   // DeviceWindow (the device's), or the toolkit's class: QMenu, QColorDialog
   QString title;  // "Today", "GlimLine Options", "glimReel News", ...
   QString id;
-  QRect client, frame;  // on the desktop, as the toolkit has them
+  unsigned long long native = 0;  // the window system's window, where it has one
+  QRect client, frame;            // on the desktop, as the toolkit has them
 };
 
 // The windows shown and not hidden since, oldest first, from the window trace.
 inline std::vector<ShownWindow> OpenWindows(const QString& trace) {
   static const QRegularExpression LINE(
-      R"((shown|hidden) (\w+) "([^"]*)" (\S+): (\d+)x(\d+) at (-?\d+),(-?\d+), frame (\d+)x(\d+) at (-?\d+),(-?\d+))");
+      R"re((shown|hidden) (\w+) "([^"]*)" (\S+) \(native ([0-9a-f]+)\): (\d+)x(\d+) at (-?\d+),(-?\d+), frame (\d+)x(\d+) at (-?\d+),(-?\d+))re");
   const auto rect = [](const QRegularExpressionMatch& line, int first) {
     return QRect(line.captured(first + 2).toInt(), line.captured(first + 3).toInt(), line.captured(first).toInt(),
                  line.captured(first + 1).toInt());
@@ -47,7 +49,8 @@ inline std::vector<ShownWindow> OpenWindows(const QString& trace) {
     const QRegularExpressionMatch line = match.next();
     std::erase_if(open, [&](const ShownWindow& window) { return window.id == line.captured(4); });
     if (line.captured(1) == "hidden") continue;
-    open.push_back({line.captured(2), line.captured(3), line.captured(4), rect(line, 5), rect(line, 9)});
+    open.push_back({line.captured(2), line.captured(3), line.captured(4), line.captured(5).toULongLong(nullptr, 16),
+                    rect(line, 6), rect(line, 10)});
   }
   return open;
 }
@@ -58,6 +61,7 @@ class JourneyDesktop {
   enum class Key { F2, Escape, Return };
 
   virtual ~JourneyDesktop() = default;
+  virtual QString Name() const = 0;
   virtual QProcessEnvironment Environment() const = 0;
   virtual QRect Screen() const = 0;
   // What the desktop shows of an area of the screen.
@@ -174,6 +178,7 @@ class Journey {
     if (mode == JourneyMode::TopBar) arguments << "--strip";
     if (mode == JourneyMode::BottomBar) arguments << "--strip=bottom";
     today.start(TODAY_PROGRAM, arguments);
+    EXPECT_TRUE(today.waitForStarted());
     const bool shown = WaitFor([&] { return Newest("Today").has_value(); }, 20000);
     EXPECT_TRUE(shown) << Said().toStdString();
     if (!shown) return false;
@@ -188,6 +193,7 @@ class Journey {
         },
         30000);
     EXPECT_TRUE(moving) << "the ticker runs\n" << Said().toStdString();
+    KeepPicture("the ticker");
     return moving;
   }
 
@@ -264,7 +270,12 @@ class Journey {
     EXPECT_TRUE(journey_look::IsStory(second));
     if (second != first) {
       desktop.Click(story.topLeft() + QPoint(frame.width() / 2 - 41 + 8, frame.height() - 49 + 8));
-      EXPECT_TRUE(WaitFor([&] { return desktop.Picture(story) == first; }, 3000)) << "back to the first page";
+      // The text is the first page's again (the arrows below it show how they were pressed).
+      const auto text = [&](const QImage& picture) {
+        return picture.copy(0, 0, picture.width(), picture.height() - 60);
+      };
+      EXPECT_TRUE(WaitFor([&] { return text(desktop.Picture(story)) == text(first); }, 3000))
+          << "back to the first page";
     }
     CloseWithOk("glimReel News");
   }
@@ -272,18 +283,22 @@ class Journey {
   // F2 opens the settings page (once the bar or window was tapped, so that keys go to it),
   // Escape closes it.
   void F2AndEscape() {
+    ASSERT_TRUE(F2());
+    desktop.Press(JourneyDesktop::Key::Escape);
+    EXPECT_TRUE(WaitFor([&] { return !Newest("GlimLine Options"); }, 5000)) << "Escape closes the page";
+  }
+
+  bool F2() {
     desktop.Click(QPoint(strip.left() + 10, strip.center().y()));  // the icon: keys to the window
     QThread::msleep(300);
     desktop.Press(JourneyDesktop::Key::F2);
-    ASSERT_TRUE(ExpectShown("the options page", "GlimLine Options", journey_look::IsOptionsPage, 1));
-    desktop.Press(JourneyDesktop::Key::Escape);
-    EXPECT_TRUE(WaitFor([&] { return !Newest("GlimLine Options"); }, 5000)) << "Escape closes the page";
+    return ExpectShown("the options page", "GlimLine Options", journey_look::IsOptionsPage, 1);
   }
 
   // SIGTERM ends the program at once, through its unload path: the settings changed on the
   // way are in the registry.
   void StopAndCheckSettings(std::optional<DWORD> dateBefore, std::optional<DWORD> colourBefore) {
-    ASSERT_EQ(today.state(), QProcess::Running) << Said().toStdString();
+    ASSERT_TRUE(Alive()) << Said().toStdString();
     QElapsedTimer clock;
     clock.start();
     today.terminate();
@@ -294,7 +309,9 @@ class Journey {
     const std::optional<DWORD> date = MiscValue(u"Date");
     ASSERT_TRUE(date.has_value()) << "the settings were written";
     EXPECT_EQ(*date != 0, (dateBefore.value_or(1) != 0) != dateSwitched) << "the Date segment as switched";
-    if (colourPicked) EXPECT_NE(MiscValue(u"Font Color"), colourBefore) << "the colour picked was kept";
+    if (colourPicked) {
+      EXPECT_NE(MiscValue(u"Font Color"), colourBefore) << "the colour picked was kept";
+    }
   }
 
   qint64 StopMilliseconds() const { return stopMilliseconds; }
@@ -316,6 +333,11 @@ class Journey {
   static constexpr int FONT_COLOUR_X = 138, FONT_COLOUR_Y = 137, DATE_BOX_X = 15, DATE_BOX_Y = 75;
   static constexpr int SHEET_OK_FROM_RIGHT = 20, SHEET_OK_Y = 11;
   static constexpr int BASIC_COLOUR_X = 40, BASIC_COLOUR_Y = 45;
+  // A person's pause between one step and the next.
+  static constexpr int SETTLE_MS = 300;
+
+  // Whether the program still runs (the process is asked, as no event loop runs here).
+  bool Alive() { return today.state() != QProcess::NotRunning && !today.waitForFinished(0); }
 
   static bool WaitFor(const std::function<bool()>& done, int milliseconds) {
     QElapsedTimer clock;
@@ -327,7 +349,7 @@ class Journey {
     return true;
   }
 
-  std::optional<ShownWindow> Newest(const QString& title, const QString& kind = "DeviceWindowWidget") const {
+  std::optional<ShownWindow> Newest(const QString& title, const QString& kind = "DeviceWindow") const {
     const std::vector<ShownWindow> open = OpenWindows(Said());
     for (auto window = open.rbegin(); window != open.rend(); ++window)
       if (window->kind == kind && (title.isEmpty() || window->title == title)) return *window;
@@ -336,14 +358,14 @@ class Journey {
   int Count(const QString& title) const {
     const std::vector<ShownWindow> open = OpenWindows(Said());
     return static_cast<int>(std::count_if(open.begin(), open.end(), [&](const ShownWindow& window) {
-      return window.kind == "DeviceWindowWidget" && window.title == title;
+      return window.kind == "DeviceWindow" && window.title == title;
     }));
   }
-  QRect Frame(const QString& title, const QString& kind = "DeviceWindowWidget") {
+  QRect Frame(const QString& title, const QString& kind = "DeviceWindow") {
     const std::optional<ShownWindow> window = Newest(title, kind);
     return window ? desktop.FrameOf(*window, today.processId()) : QRect();
   }
-  QRect Client(const QString& title, const QString& kind = "DeviceWindowWidget") {
+  QRect Client(const QString& title, const QString& kind = "DeviceWindow") {
     const std::optional<ShownWindow> window = Newest(title, kind);
     return window ? desktop.ClientOf(*window, today.processId()) : QRect();
   }
@@ -359,7 +381,7 @@ class Journey {
   // The program is alive, and the newest window of the title (count of them open) is shown,
   // whole on its screen, clear of the bar, and on top: the desktop shows it as `looks` says.
   bool ExpectShown(const char* what, const QString& title, bool (*looks)(const QImage&), int count,
-                   const QString& kind = "DeviceWindowWidget") {
+                   const QString& kind = "DeviceWindow") {
     const bool shown = WaitFor(
         [&] {
           const std::vector<ShownWindow> open = OpenWindows(Said());
@@ -368,25 +390,39 @@ class Journey {
                  }) >= count;
         },
         5000);
-    EXPECT_EQ(today.state(), QProcess::Running) << what << ": the program ended\n" << Said().toStdString();
+    EXPECT_TRUE(Alive()) << what << ": the program ended\n" << Said().toStdString();
     EXPECT_TRUE(shown) << what << " is shown\n" << Said().toStdString();
     if (!shown) return false;
     const QRect frame = Frame(title, kind);
     const QRect screen = desktop.Screen();
     EXPECT_TRUE(screen.contains(frame)) << what << " is whole on its screen: " << frame.x() << "," << frame.y() << " "
                                         << frame.width() << "x" << frame.height();
-    if (mode != JourneyMode::TodayWindow)
+    if (mode != JourneyMode::TodayWindow) {
       EXPECT_FALSE(frame.intersects(strip)) << what << " leaves the bar clear: " << frame.y() << " " << frame.height();
-    if (mode != JourneyMode::TodayWindow && kind == "DeviceWindowWidget" && title == "GlimLine Options")
+    }
+    if (mode != JourneyMode::TodayWindow && kind == "DeviceWindow" && title == "GlimLine Options") {
       EXPECT_LE(frame.width(), 640) << what << " is laid out for a handheld, not for the bar";
+    }
     return ExpectOnTop(what, title, looks, kind);
   }
 
   bool ExpectOnTop(const char* what, const QString& title, bool (*looks)(const QImage&),
-                   const QString& kind = "DeviceWindowWidget") {
+                   const QString& kind = "DeviceWindow") {
     const bool onTop = WaitFor([&] { return looks(desktop.Picture(Client(title, kind))); }, 5000);
     EXPECT_TRUE(onTop) << what << " is on top: the desktop shows it where it is";
+    KeepPicture(what);
     return onTop;
+  }
+
+  // With GLIMLINE_JOURNEY_PICTURES=FOLDER, the desktop's picture at each dialog is kept there
+  // for a person to look at.
+  void KeepPicture(const char* what) {
+    const QString folder = qEnvironmentVariable("GLIMLINE_JOURNEY_PICTURES");
+    if (folder.isEmpty()) return;
+    const QString name = QString("%1/%2-%3-%4.png")
+                             .arg(folder, desktop.Name(), QString(ModeName(mode)).replace(' ', '-'))
+                             .arg(++pictures, 3, 10, QChar('0'));
+    desktop.Picture(desktop.Screen()).save(name.left(name.size() - 4) + "-" + QString(what).replace(' ', '-') + ".png");
   }
 
   // Right-click on the line; the menu's first entry, "Settings of glimLine"; the page shows.
@@ -408,7 +444,8 @@ class Journey {
     const QRect client = Client(title);
     desktop.Click(QPoint(client.right() - 9, client.top() + 9));
     EXPECT_TRUE(WaitFor([&] { return !Newest(title); }, 5000)) << title.toStdString() << " closes with its OK";
-    EXPECT_EQ(today.state(), QProcess::Running) << Said().toStdString();
+    QThread::msleep(SETTLE_MS);
+    EXPECT_TRUE(Alive()) << Said().toStdString();
   }
 
   JourneyDesktop& desktop;
@@ -421,6 +458,7 @@ class Journey {
   bool dateSwitched = false;
   bool colourPicked = false;
   qint64 stopMilliseconds = -1;
+  int pictures = 0;
 };
 
 // Every journey, on one run of the program.
@@ -444,7 +482,9 @@ inline void RunJourneys(JourneyDesktop& desktop, JourneyMode mode) {
     if (::testing::Test::HasFatalFailure()) return;
   }
   journey.F2AndEscape();
+  // The stop comes with the page open: it ends as its Cancel does, and the program at once.
+  journey.F2();
   journey.StopAndCheckSettings(dateBefore, colourBefore);
-  ::testing::Test::RecordProperty(std::string("stop_ms_") + ModeName(mode),
-                                  static_cast<int>(journey.StopMilliseconds()));
+  std::printf("%s: SIGTERM with the options page open ended the program in %lld ms\n", ModeName(mode),
+              static_cast<long long>(journey.StopMilliseconds()));
 }

@@ -36,6 +36,7 @@ class SwayDesktop : public JourneyDesktop {
  public:
   explicit SwayDesktop(HeadlessSway& sway) : sway(sway) {}
   QProcessEnvironment Environment() const override { return sway.ProgramEnvironment(); }
+  QString Name() const override { return "sway"; }
   QRect Screen() const override { return QRect(0, 0, HeadlessSway::WIDTH, HeadlessSway::HEIGHT); }
   QImage Picture(const QRect& area) override { return area.isEmpty() ? QImage() : sway.Picture(area); }
   void Click(QPoint at) override { sway.Click(at.x(), at.y()); }

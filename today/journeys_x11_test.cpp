@@ -21,6 +21,7 @@ class X11Desktop : public JourneyDesktop {
     environment.insert("QT_QPA_PLATFORM", "xcb");
     return environment;
   }
+  QString Name() const override { return "x11"; }
   QRect Screen() const override { return QRect(0, 0, x.Screen().width_in_pixels, x.Screen().height_in_pixels); }
   QImage Picture(const QRect& area) override { return area.isEmpty() ? QImage() : x.Picture(area); }
   void Click(QPoint at) override { x.Click(at.x(), at.y()); }
@@ -33,9 +34,13 @@ class X11Desktop : public JourneyDesktop {
     constexpr std::uint32_t F2 = 0xffbf, ESCAPE = 0xff1b, RETURN = 0xff0d;  // X11/keysymdef.h
     x.Key(key == Key::F2 ? F2 : key == Key::Escape ? ESCAPE : RETURN);
   }
-  // The toolkit has its windows' places from the server and the window manager.
-  QRect FrameOf(const ShownWindow& window, qint64) override { return window.frame; }
-  QRect ClientOf(const ShownWindow& window, qint64) override { return window.client; }
+  // The places as the server has them.
+  QRect FrameOf(const ShownWindow& window, qint64) override {
+    return window.native ? x.FrameArea(static_cast<xcb_window_t>(window.native)) : window.frame;
+  }
+  QRect ClientOf(const ShownWindow& window, qint64) override {
+    return window.native ? x.Area(static_cast<xcb_window_t>(window.native)) : window.client;
+  }
 
  private:
   X11Client& x;

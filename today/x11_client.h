@@ -79,6 +79,28 @@ class X11Client {
     xcb_flush(connection);
   }
 
+  // A window's area on the screen, and that of the root window's child that holds it (the
+  // window manager's frame around it, or the window itself).
+  QRect Area(xcb_window_t window) {
+    ReplyHolder<xcb_get_geometry_reply_t> geometry(
+        xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr), &std::free);
+    ReplyHolder<xcb_translate_coordinates_reply_t> at(
+        xcb_translate_coordinates_reply(connection, xcb_translate_coordinates(connection, window, Screen().root, 0, 0),
+                                        nullptr),
+        &std::free);
+    if (!geometry || !at) return QRect();
+    return QRect(at->dst_x, at->dst_y, geometry->width, geometry->height);
+  }
+  QRect FrameArea(xcb_window_t window) {
+    for (;;) {
+      ReplyHolder<xcb_query_tree_reply_t> tree(
+          xcb_query_tree_reply(connection, xcb_query_tree(connection, window), nullptr), &std::free);
+      if (!tree || tree->parent == XCB_NONE || tree->parent == Screen().root) break;
+      window = tree->parent;
+    }
+    return Area(window);
+  }
+
   // A picture of an area of the screen as it is shown (the root window's pixels).
   QImage Picture(const QRect& area) {
     ReplyHolder<xcb_get_image_reply_t> reply(

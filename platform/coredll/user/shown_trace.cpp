@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include "trace/trace.h"
+#include "user/window_record.h"
 
 namespace {
 
@@ -22,9 +23,11 @@ class ShownWindowTrace : public QObject {
     auto* widget = static_cast<QWidget*>(watched);
     if (!widget->isWindow()) return false;
     const QRect client = widget->geometry(), frame = widget->frameGeometry();
-    WriteTrace(TraceChannel::Window, "%s %s \"%s\" %p: %dx%d at %d,%d, frame %dx%d at %d,%d",
-               type == QEvent::Show ? "shown" : "hidden", widget->metaObject()->className(),
-               widget->windowTitle().left(60).toUtf8().constData(), static_cast<void*>(widget), client.width(),
+    const char* kind =
+        dynamic_cast<const DeviceWindowWidget*>(widget) ? "DeviceWindow" : widget->metaObject()->className();
+    WriteTrace(TraceChannel::Window, "%s %s \"%s\" %p (native %llx): %dx%d at %d,%d, frame %dx%d at %d,%d",
+               type == QEvent::Show ? "shown" : "hidden", kind, widget->windowTitle().left(60).toUtf8().constData(),
+               static_cast<void*>(widget), static_cast<unsigned long long>(widget->internalWinId()), client.width(),
                client.height(), client.x(), client.y(), frame.width(), frame.height(), frame.x(), frame.y());
     return false;
   }
