@@ -16,6 +16,7 @@
 #include <QRegularExpression>
 #include <QThread>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -101,14 +102,15 @@ inline double WhiteShare(const QImage& picture, int top, int bottom) {
   return all ? static_cast<double>(white) / all : 0;
 }
 
-// The options page: white, with the banner's dark blue across its top (y 20 to 72).
+// The options page: white, with the banner (187 x 52 pixels, dark blue) centred at its top.
 inline bool IsOptionsPage(const QImage& picture) {
-  return WhiteShare(picture, picture.height() - 60, picture.height()) > 0.97 && WhiteShare(picture, 30, 60) < 0.7;
+  const QImage banner = picture.copy(picture.width() / 2 - 80, 25, 160, 40);
+  return WhiteShare(picture, picture.height() - 60, picture.height()) > 0.97 && WhiteShare(banner, 0, 40) < 0.3;
 }
 // The options sheet: its title row, and its tabs along its foot, which is not white.
 inline bool IsOptionsSheet(const QImage& picture) {
-  return WhiteShare(picture, picture.height() - 12, picture.height()) < 0.9 &&
-         WhiteShare(picture, 40, picture.height() - 40) > 0.6;
+  const QImage tabs = picture.copy(0, picture.height() - 14, 200, 12);
+  return WhiteShare(tabs, 0, tabs.height()) < 0.8 && WhiteShare(picture, 40, picture.height() - 40) > 0.6;
 }
 // The colour chooser: many strong colours (its palette and colour field).
 inline bool IsColourChooser(const QImage& picture) {
@@ -139,6 +141,11 @@ class Journey {
     server = std::make_unique<PageServer>(options, 0);
   }
   ~Journey() {
+    // Beside the pictures, what the program said.
+    if (const QString folder = qEnvironmentVariable("GLIMLINE_JOURNEY_PICTURES"); !folder.isEmpty()) {
+      QFile said(QString("%1/%2-%3.txt").arg(folder, desktop.Name(), QString(ModeName(mode)).replace(' ', '-')));
+      if (said.open(QIODevice::WriteOnly)) said.write(Said().toUtf8());
+    }
     if (today.state() == QProcess::NotRunning) return;
     today.kill();
     today.waitForFinished(10000);
@@ -209,7 +216,8 @@ class Journey {
   void OptionsSheetAndChooser(bool accept) {
     ASSERT_TRUE(OpenSettingsFromMenu());
     const QRect page = Client("GlimLine Options");
-    desktop.Click(page.topLeft() + QPoint(OPTIONS_BUTTON_X, OPTIONS_BUTTON_Y));
+    // The Options button: 90 x 25 at ((W - 210) / 2 + 120, 150), W the width laid out for.
+    desktop.Click(page.topLeft() + QPoint((page.width() - 210) / 2 + 120 + 45, 162));
     ASSERT_TRUE(ExpectShown("the options sheet", "GlimLine Options", journey_look::IsOptionsSheet, 2));
     const QRect sheet = Client("GlimLine Options");
     QImage last = desktop.Picture(sheet);
@@ -249,7 +257,8 @@ class Journey {
     bool opened = false;
     for (int attempt = 0; attempt < 12 && !opened; ++attempt) {
       const int x = strip.right() - 20 - attempt * (strip.width() - 80) / 12;
-      desktop.DoubleClick(QPoint(x, strip.center().y()));
+      tap = QPoint(x, strip.center().y());
+      desktop.DoubleClick(tap);
       opened = WaitFor([&] { return Newest("glimReel News").has_value(); }, 2000) &&
                WaitFor([&] { return journey_look::IsStory(desktop.Picture(Client("glimReel News"))); }, 8000);
       if (!opened && Newest("glimReel News")) {
@@ -289,7 +298,8 @@ class Journey {
   }
 
   bool F2() {
-    desktop.Click(QPoint(strip.left() + 10, strip.center().y()));  // the icon: keys to the window
+    tap = QPoint(strip.left() + 10, strip.center().y());
+    desktop.Click(tap);  // the icon: keys to the window
     QThread::msleep(300);
     desktop.Press(JourneyDesktop::Key::F2);
     return ExpectShown("the options page", "GlimLine Options", journey_look::IsOptionsPage, 1);
@@ -326,13 +336,12 @@ class Journey {
   static constexpr const WCHAR* MISC_KEY = u"Software\\Quenmoor Works\\glimLine v1.0\\Options\\Misc";
 
  private:
-  // Places in the dialogs at the device's scale, from their templates' layout at the width
-  // of a handheld's screen (240 pixels).
-  static constexpr int OPTIONS_BUTTON_X = 180, OPTIONS_BUTTON_Y = 162;
+  // Places in the sheet and the chooser, from their layout.
   static constexpr int NEWS_TAB_X = 25, STOCK_TAB_X = 105, MISC_TAB_X = 185, TAB_FROM_FOOT = 10;
   static constexpr int FONT_COLOUR_X = 138, FONT_COLOUR_Y = 137, DATE_BOX_X = 15, DATE_BOX_Y = 75;
   static constexpr int SHEET_OK_FROM_RIGHT = 20, SHEET_OK_Y = 11;
   static constexpr int BASIC_COLOUR_X = 40, BASIC_COLOUR_Y = 45;
+  static constexpr QSize HANDHELD{240, 320};
   // A person's pause between one step and the next.
   static constexpr int SETTLE_MS = 300;
 
@@ -400,8 +409,14 @@ class Journey {
     if (mode != JourneyMode::TodayWindow) {
       EXPECT_FALSE(frame.intersects(strip)) << what << " leaves the bar clear: " << frame.y() << " " << frame.height();
     }
-    if (mode != JourneyMode::TodayWindow && kind == "DeviceWindow" && title == "GlimLine Options") {
-      EXPECT_LE(frame.width(), 640) << what << " is laid out for a handheld, not for the bar";
+    if (mode != JourneyMode::TodayWindow && kind == "DeviceWindow") {
+      // The device's screen of a bar: a handheld's, against the bar, under the tap.
+      const int left = std::clamp(tap.x() - HANDHELD.width() / 2, screen.left(), screen.right() + 1 - HANDHELD.width());
+      const int top = mode == JourneyMode::TopBar ? strip.bottom() + 1 : strip.top() - HANDHELD.height();
+      const QRect handheld(QPoint(left, top), HANDHELD);
+      EXPECT_TRUE(handheld.adjusted(-1, -1, 1, 1).contains(frame))
+          << what << " opens on the handheld's screen beside the bar, under the tap at " << tap.x() << ": " << frame.x()
+          << "," << frame.y() << " " << frame.width() << "x" << frame.height();
     }
     return ExpectOnTop(what, title, looks, kind);
   }
@@ -428,6 +443,7 @@ class Journey {
   // Right-click on the line; the menu's first entry, "Settings of glimLine"; the page shows.
   bool OpenSettingsFromMenu() {
     const QPoint at(strip.left() + strip.width() / 3, strip.center().y());
+    tap = at;
     desktop.RightClick(at);
     const bool menu = WaitFor([&] { return Newest("", "QMenu").has_value(); }, 5000);
     EXPECT_TRUE(menu) << "the menu opens\n" << Said().toStdString();
@@ -455,6 +471,7 @@ class Journey {
   QProcess today;
   const QString errors = QString::fromStdString((deviceRoot.Path() / "today.err").string());
   QRect strip;
+  QPoint tap;  // the last place the line was tapped
   bool dateSwitched = false;
   bool colourPicked = false;
   qint64 stopMilliseconds = -1;

@@ -57,11 +57,14 @@ class JourneysOnX11 : public ::testing::TestWithParam<JourneyMode> {
     manager.setProcessEnvironment(environment);
     manager.setStandardOutputFile(QProcess::nullDevice());
     manager.setStandardErrorFile(QProcess::nullDevice());
+    // The mark a window manager leaves on the screen, gone with the last one.
+    x.Remove(x.Screen().root, "_NET_SUPPORTING_WM_CHECK");
     manager.start(openbox, {"--sm-disable"});
     ASSERT_TRUE(manager.waitForStarted());
     // Running once it has claimed the screen for its own.
-    for (int i = 0; i < 100 && x.Read(x.Screen().root, "_NET_SUPPORTING_WM_CHECK").type != XCB_ATOM_WINDOW; ++i)
+    for (int i = 0; i < 200 && x.Read(x.Screen().root, "_NET_SUPPORTING_WM_CHECK").type != XCB_ATOM_WINDOW; ++i)
       QThread::msleep(50);
+    ASSERT_EQ(x.Read(x.Screen().root, "_NET_SUPPORTING_WM_CHECK").type, XCB_ATOM_WINDOW) << "openbox did not start";
   }
   void TearDown() override {
     if (manager.state() == QProcess::NotRunning) return;

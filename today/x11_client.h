@@ -59,6 +59,10 @@ class X11Client {
     property.values.assign(values, values + xcb_get_property_value_length(reply.get()) / 4);
     return property;
   }
+  void Remove(xcb_window_t window, const char* name) {
+    xcb_delete_property(connection, window, Atom(name));
+    Sync();
+  }
   // The top-level window of the process, once it has one (_NET_WM_PID), else XCB_NONE.
   xcb_window_t WindowOf(std::int64_t process) {
     for (xcb_window_t window : TopLevels())

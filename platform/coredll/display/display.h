@@ -34,6 +34,9 @@ void PrepareOwnedWindow(QWidget* window, const QWidget* owner);
 // The bar's place on the desktop: for a layer surface, the edge of its output it is held
 // against (the toolkit knows no window's place on Wayland), else its window's geometry.
 QRect BarPlace(const QWidget& bar);
+// Where a top-level window's client area lies on the desktop: for the bar and a window placed
+// beside it on Wayland, where the toolkit knows no window's place, the place they were given.
+QPoint WindowOrigin(const QWidget& window);
 // A top-level window's geometry moved as little as it takes to be whole on its screen (beside
 // the bar, when there is one).
 QRect WholeOnScreen(const QRect& geometry);

@@ -147,4 +147,13 @@ QRect BarPlace(const QWidget& widget) {
   return QRect(output.left(), top, output.width(), widget.height());
 }
 
+QPoint WindowOrigin(const QWidget& window) {
+  if (&window == bar.widget) return BarPlace(window).topLeft();
+  if (window.windowHandle() != nullptr) {
+    const QRect placed = PlacedSurfacePlace(window.windowHandle());
+    if (!placed.isEmpty()) return placed.topLeft();
+  }
+  return window.mapToGlobal(QPoint(0, 0));
+}
+
 QRect WholeOnScreen(const QRect& geometry) { return WholeWithin(geometry, PlacementArea(geometry)); }

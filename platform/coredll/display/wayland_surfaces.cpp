@@ -298,6 +298,11 @@ bool HasLayerSurface(const QWindow* window) {
   return role != nullptr && role->layer != nullptr;
 }
 
+QRect PlacedSurfacePlace(const QWindow* window) {
+  const Role* role = FindRole(window);
+  return role != nullptr && role->kind == Kind::Placed && role->layer != nullptr ? role->place : QRect();
+}
+
 bool MakePopupSurface(QWindow* popup, QWindow* parent, QPoint at, QSize size) {
   WaylandLink* link = TheWaylandLink();
   Role* parentRole = FindRole(parent);

@@ -30,6 +30,8 @@ bool MakePlacedSurface(QWindow* window, QScreen* screen, const QRect& place);
 void MovePlacedSurface(QWindow* window, const QRect& place);
 // Whether the window is a bar or placed surface of this library.
 bool HasLayerSurface(const QWindow* window);
+// The place of a placed surface (in the toolkit's global coordinates), or an empty one.
+QRect PlacedSurfacePlace(const QWindow* window);
 // A popup of a window with a layer surface, its top-left at `at` in the parent's coordinates
 // (moved by the compositor where it would leave the output), taking the pointer and keyboard
 // while open where the toolkit tells the serial of the input that opened it.

@@ -78,7 +78,7 @@ QRect PlacementArea(const QRect& geometry) {
 }
 
 QPoint DeviceScreenOrigin() {
-  if (FindWindowRecord(deviceScreen)) return deviceScreen->widget->mapToGlobal(QPoint(0, 0));
+  if (FindWindowRecord(deviceScreen)) return WindowOrigin(*deviceScreen->widget);
   if (bar) return BarDeviceScreen().topLeft();
   return deviceScreenArea.isEmpty() ? QPoint(0, 0) : deviceScreenArea.topLeft();
 }
