@@ -189,6 +189,14 @@ class Journey {
     const bool shown = WaitFor([&] { return Newest("Today").has_value(); }, 20000);
     EXPECT_TRUE(shown) << Said().toStdString();
     if (!shown) return false;
+    // Its place once the desktop has settled it (a compositor places and tiles it meanwhile).
+    WaitFor(
+        [&] {
+          const QRect before = Client("Today");
+          QThread::msleep(300);
+          return Client("Today") == before;
+        },
+        5000);
     strip = StripArea();
     // The line moves once the items are loaded and the first line is composed.
     const QRect line = strip.adjusted(40, 2, -2, -2);
@@ -256,8 +264,7 @@ class Journey {
   void StoryPages() {
     bool opened = false;
     for (int attempt = 0; attempt < 12 && !opened; ++attempt) {
-      const int x = strip.right() - 20 - attempt * (strip.width() - 80) / 12;
-      tap = QPoint(x, strip.center().y());
+      tap = QPoint(TextOnTheLine(), strip.center().y());
       desktop.DoubleClick(tap);
       opened = WaitFor([&] { return Newest("glimReel News").has_value(); }, 2000) &&
                WaitFor([&] { return journey_look::IsStory(desktop.Picture(Client("glimReel News"))); }, 8000);
@@ -266,7 +273,9 @@ class Journey {
         WaitFor([&] { return !Newest("glimReel News"); }, 3000);
       }
     }
-    ASSERT_TRUE(opened) << "no story opened from a double tap on the line\n" << Said().toStdString();
+    if (!opened) KeepPicture("no story");
+    ASSERT_TRUE(opened) << "no story opened from a double tap on the line at " << tap.x() << "," << tap.y() << "\n"
+                        << Said().toStdString();
     ASSERT_TRUE(ExpectShown("the story", "glimReel News", journey_look::IsStory, 1));
     const QRect story = Client("glimReel News");
     const QImage first = desktop.Picture(story);
@@ -287,6 +296,31 @@ class Journey {
           << "back to the first page";
     }
     CloseWithOk("glimReel News");
+  }
+
+  // A place on the line with text on both sides of it (the middle of the longest stretch of
+  // text, where a tap lands on a headline even as the line moves on).
+  int TextOnTheLine() {
+    const QImage line = desktop.Picture(strip);
+    std::vector<bool> inked(static_cast<std::size_t>(std::max(line.width(), 0)), false);
+    for (int x = 40; x < line.width(); ++x)
+      for (int y = 2; y < line.height() - 2; ++y)
+        if (qRed(line.pixel(x, y)) > 150 || qGreen(line.pixel(x, y)) > 150) inked[static_cast<std::size_t>(x)] = true;
+    // Text runs on over the blanks between words (up to 12 columns).
+    int best = strip.center().x(), longest = 0, start = -1, lastInk = -100;
+    for (int x = 0; x <= line.width(); ++x) {
+      const bool ink = x < line.width() && inked[static_cast<std::size_t>(x)];
+      if (ink && start < 0) start = x;
+      if (ink) lastInk = x;
+      if (start >= 0 && (x == line.width() || (!ink && x - lastInk > 12))) {
+        if (lastInk - start > longest) {
+          longest = lastInk - start;
+          best = strip.left() + (start + lastInk) / 2;
+        }
+        start = -1;
+      }
+    }
+    return best;
   }
 
   // F2 opens the settings page (once the bar or window was tapped, so that keys go to it),
