@@ -63,6 +63,8 @@ class JourneyDesktop {
 
   virtual ~JourneyDesktop() = default;
   virtual QString Name() const = 0;
+  // What a person sees of the whole screen, at the screen's own density.
+  virtual QImage FullPicture() = 0;
   virtual QProcessEnvironment Environment() const = 0;
   virtual QRect Screen() const = 0;
   // What the desktop shows of an area of the screen.
@@ -78,6 +80,11 @@ class JourneyDesktop {
 };
 
 enum class JourneyMode { TodayWindow, TopBar, BottomBar };
+
+// The journeys run at scale 1; GLIMLINE_JOURNEY_SCALE=2 runs them on a desktop scaled twice
+// (for pictures of every dialog at that scale: the X screen must then be large enough, as
+// GLIMLINE_TEST_X_SCREEN=1920x1080 makes it). Places are in the program's own pixels.
+inline int JourneyScale() { return std::max(qEnvironmentVariableIntValue("GLIMLINE_JOURNEY_SCALE"), 1); }
 
 inline const char* ModeName(JourneyMode mode) {
   return mode == JourneyMode::TodayWindow ? "Today window" : mode == JourneyMode::TopBar ? "top bar" : "bottom bar";
@@ -279,15 +286,15 @@ class Journey {
     ASSERT_TRUE(ExpectShown("the story", "glimReel News", journey_look::IsStory, 1));
     const QRect story = Client("glimReel News");
     const QImage first = desktop.Picture(story);
-    // The next-page arrow, where the story has more than one page.
-    const QRect frame = Frame("glimReel News");
-    const QPoint next = story.topLeft() + QPoint(frame.width() / 2 + 25 + 8, frame.height() - 49 + 8);
+    // The next-page arrow (16 x 16 at W / 2 + 25, H - 49 of the dialog's W x H), where the
+    // story has more than one page.
+    const QPoint next = story.topLeft() + QPoint(story.width() / 2 + 25 + 8, story.height() - 49 + 8);
     desktop.Click(next);
     QThread::msleep(500);
     const QImage second = desktop.Picture(story);
     EXPECT_TRUE(journey_look::IsStory(second));
     if (second != first) {
-      desktop.Click(story.topLeft() + QPoint(frame.width() / 2 - 41 + 8, frame.height() - 49 + 8));
+      desktop.Click(story.topLeft() + QPoint(story.width() / 2 - 41 + 8, story.height() - 49 + 8));
       // The text is the first page's again (the arrows below it show how they were pressed).
       const auto text = [&](const QImage& picture) {
         return picture.copy(0, 0, picture.width(), picture.height() - 60);
@@ -471,7 +478,7 @@ class Journey {
     const QString name = QString("%1/%2-%3-%4.png")
                              .arg(folder, desktop.Name(), QString(ModeName(mode)).replace(' ', '-'))
                              .arg(++pictures, 3, 10, QChar('0'));
-    desktop.Picture(desktop.Screen()).save(name.left(name.size() - 4) + "-" + QString(what).replace(' ', '-') + ".png");
+    desktop.FullPicture().save(name.left(name.size() - 4) + "-" + QString(what).replace(' ', '-') + ".png");
   }
 
   // Right-click on the line; the menu's first entry, "Settings of glimLine"; the page shows.

@@ -32,19 +32,30 @@ std::optional<std::pair<QRect, QRect>> FindInTree(const QJsonObject& node, qint6
   return std::nullopt;
 }
 
+// The output in the program's own pixels: with a scale, sway's logical pixels (the places it
+// reports), pictures brought down to them.
 class SwayDesktop : public JourneyDesktop {
  public:
-  explicit SwayDesktop(HeadlessSway& sway) : sway(sway) {}
+  SwayDesktop(HeadlessSway& sway, int scale) : sway(sway), scale(scale) {
+    if (scale != 1) sway.Command(QString("output HEADLESS-1 scale %1").arg(scale));
+  }
   QProcessEnvironment Environment() const override { return sway.ProgramEnvironment(); }
-  QString Name() const override { return "sway"; }
-  QRect Screen() const override { return QRect(0, 0, HeadlessSway::WIDTH, HeadlessSway::HEIGHT); }
-  QImage Picture(const QRect& area) override { return area.isEmpty() ? QImage() : sway.Picture(area); }
-  void Click(QPoint at) override { sway.Click(at.x(), at.y()); }
+  QString Name() const override { return scale == 1 ? "sway" : QString("sway-scale%1").arg(scale); }
+  QRect Screen() const override { return QRect(0, 0, HeadlessSway::WIDTH / scale, HeadlessSway::HEIGHT / scale); }
+  QImage Picture(const QRect& area) override {
+    if (area.isEmpty()) return QImage();
+    const QImage picture = sway.Picture(area);
+    return scale == 1 ? picture : picture.scaled(area.size(), Qt::IgnoreAspectRatio, Qt::FastTransformation);
+  }
+  QImage FullPicture() override { return sway.Picture(Screen()); }
+  // The pointer's places are the output's pixels at scale 1 (the extent the virtual pointer is
+  // told), spread over the logical output.
+  void Click(QPoint at) override { sway.Click(at.x() * scale, at.y() * scale); }
   void RightClick(QPoint at) override {
     lastRightClick = at;
-    sway.Click(at.x(), at.y(), HeadlessSway::RIGHT_BUTTON);
+    sway.Click(at.x() * scale, at.y() * scale, HeadlessSway::RIGHT_BUTTON);
   }
-  void DoubleClick(QPoint at) override { sway.DoubleClick(at.x(), at.y()); }
+  void DoubleClick(QPoint at) override { sway.DoubleClick(at.x() * scale, at.y() * scale); }
   void Press(Key key) override {
     sway.Key(key == Key::F2       ? HeadlessSway::F2_KEY
              : key == Key::Escape ? HeadlessSway::ESCAPE_KEY
@@ -60,13 +71,14 @@ class SwayDesktop : public JourneyDesktop {
     if (auto managed = FindInTree(sway.Ask("get_tree").object(), process, window.title)) return *managed;
     if (window.kind == "QMenu") {
       QRect menu(lastRightClick, window.frame.size());
-      if (menu.bottom() >= HeadlessSway::HEIGHT) menu.moveBottom(lastRightClick.y() - 1);
+      if (menu.bottom() >= Screen().height()) menu.moveBottom(lastRightClick.y() - 1);
       return {menu, menu};
     }
     return {window.frame, window.client};
   }
 
   HeadlessSway& sway;
+  int scale;
   QPoint lastRightClick;
 };
 
@@ -84,7 +96,7 @@ class JourneysOnWayland : public ::testing::TestWithParam<JourneyMode> {
 };
 
 TEST_P(JourneysOnWayland, MenuSettingsSheetChooserStoryAndKeysAgainAndAgain) {
-  SwayDesktop desktop(*sway);
+  SwayDesktop desktop(*sway, JourneyScale());
   RunJourneys(desktop, GetParam());
 }
 

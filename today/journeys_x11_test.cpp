@@ -13,22 +13,30 @@
 
 namespace {
 
+// The X screen in the program's own pixels: with a scale (QT_SCALE_FACTOR for the program),
+// places are the screen's pixels divided by it, and pictures are brought down to them.
 class X11Desktop : public JourneyDesktop {
  public:
-  explicit X11Desktop(X11Client& x) : x(x) {}
+  X11Desktop(X11Client& x, int scale) : x(x), scale(scale) {}
+  QString Name() const override { return scale == 1 ? "x11" : QString("x11-scale%1").arg(scale); }
   QProcessEnvironment Environment() const override {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("QT_QPA_PLATFORM", "xcb");
+    environment.insert("QT_SCALE_FACTOR", QString::number(scale));
     return environment;
   }
-  QString Name() const override { return "x11"; }
-  QRect Screen() const override { return QRect(0, 0, x.Screen().width_in_pixels, x.Screen().height_in_pixels); }
-  QImage Picture(const QRect& area) override { return area.isEmpty() ? QImage() : x.Picture(area); }
-  void Click(QPoint at) override { x.Click(at.x(), at.y()); }
-  void RightClick(QPoint at) override { x.Click(at.x(), at.y(), 3); }
+  QRect Screen() const override {
+    return QRect(0, 0, x.Screen().width_in_pixels / scale, x.Screen().height_in_pixels / scale);
+  }
+  QImage Picture(const QRect& area) override {
+    return area.isEmpty() ? QImage() : Down(x.Picture(Up(area)), area.size());
+  }
+  QImage FullPicture() override { return x.Picture(Up(Screen())); }
+  void Click(QPoint at) override { x.Click(at.x() * scale, at.y() * scale); }
+  void RightClick(QPoint at) override { x.Click(at.x() * scale, at.y() * scale, 3); }
   void DoubleClick(QPoint at) override {
-    x.Click(at.x(), at.y());
-    x.Click(at.x(), at.y());
+    Click(at);
+    Click(at);
   }
   void Press(Key key) override {
     constexpr std::uint32_t F2 = 0xffbf, ESCAPE = 0xff1b, RETURN = 0xff0d;  // X11/keysymdef.h
@@ -36,14 +44,18 @@ class X11Desktop : public JourneyDesktop {
   }
   // The places as the server has them.
   QRect FrameOf(const ShownWindow& window, qint64) override {
-    return window.native ? x.FrameArea(static_cast<xcb_window_t>(window.native)) : window.frame;
+    return window.native ? Down(x.FrameArea(static_cast<xcb_window_t>(window.native))) : window.frame;
   }
   QRect ClientOf(const ShownWindow& window, qint64) override {
-    return window.native ? x.Area(static_cast<xcb_window_t>(window.native)) : window.client;
+    return window.native ? Down(x.Area(static_cast<xcb_window_t>(window.native))) : window.client;
   }
 
  private:
+  QRect Up(const QRect& area) const { return QRect(area.topLeft() * scale, area.size() * scale); }
+  QRect Down(const QRect& area) const { return QRect(area.topLeft() / scale, area.size() / scale); }
+
   X11Client& x;
+  int scale;
 };
 
 class JourneysOnX11 : public ::testing::TestWithParam<JourneyMode> {
@@ -78,7 +90,7 @@ class JourneysOnX11 : public ::testing::TestWithParam<JourneyMode> {
 };
 
 TEST_P(JourneysOnX11, MenuSettingsSheetChooserStoryAndKeysAgainAndAgain) {
-  X11Desktop desktop(x);
+  X11Desktop desktop(x, JourneyScale());
   RunJourneys(desktop, GetParam());
 }
 
