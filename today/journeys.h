@@ -27,6 +27,7 @@
 #include "demo_content.h"
 #include "page_server.h"
 #include "testing/scoped_device_root.h"
+#include "wait_for.h"
 
 // A window of the program as its trace said it was shown (and not hidden since).
 struct ShownWindow {
@@ -388,16 +389,6 @@ class Journey {
 
   // Whether the program still runs (the process is asked, as no event loop runs here).
   bool Alive() { return today.state() != QProcess::NotRunning && !today.waitForFinished(0); }
-
-  static bool WaitFor(const std::function<bool()>& done, int milliseconds) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-      if (clock.elapsed() > milliseconds) return false;
-      QThread::msleep(100);
-    }
-    return true;
-  }
 
   std::optional<ShownWindow> Newest(const QString& title, const QString& kind = "DeviceWindow") const {
     const std::vector<ShownWindow> open = OpenWindows(Said());

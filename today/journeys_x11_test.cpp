@@ -29,7 +29,9 @@ class X11Desktop : public JourneyDesktop {
     return QRect(0, 0, x.Screen().width_in_pixels / scale, x.Screen().height_in_pixels / scale);
   }
   QImage Picture(const QRect& area) override {
-    return area.isEmpty() ? QImage() : Down(x.Picture(Up(area)), area.size());
+    if (area.isEmpty()) return QImage();
+    const QImage picture = x.Picture(Up(area));
+    return scale == 1 ? picture : picture.scaled(area.size(), Qt::IgnoreAspectRatio, Qt::FastTransformation);
   }
   QImage FullPicture() override { return x.Picture(Up(Screen())); }
   void Click(QPoint at) override { x.Click(at.x() * scale, at.y() * scale); }

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <QColor>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
@@ -21,21 +20,11 @@
 #include "page_server.h"
 #include "testing/headless_sway.h"
 #include "testing/scoped_device_root.h"
+#include "wait_for.h"
 
 namespace {
 
 constexpr int BAR_HEIGHT = 20;
-
-// Waits up to the time given for the condition, checking every 100 ms.
-bool WaitFor(const std::function<bool()>& done, int milliseconds) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done()) {
-    if (clock.elapsed() > milliseconds) return false;
-    QThread::msleep(100);
-  }
-  return true;
-}
 
 // A line of headlines only: the other segments are switched off.
 void ShowOnlyNews() {

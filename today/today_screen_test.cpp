@@ -230,7 +230,7 @@ TEST(TodayStripTest, PopUpsOpenOverTheAreaTheHostNamesBesideTheStrip) {
 
 // A docked bar: its dialogs open on a handheld's screen of the Today window's size, right
 // beside it (below a top bar, above a bottom one) under the place last tapped (the bar's
-// middle before any tap), and stay whole on the screen.
+// middle pixel, 399, before any tap), and stay whole on the screen.
 TEST(TodayStripTest, DialogsOfADockedBarOpenBesideIt) {
   ScopedDeviceRoot deviceRoot;
   WNDCLASSW popUpClass{};
@@ -243,8 +243,8 @@ TEST(TodayStripTest, DialogsOfADockedBarOpenBesideIt) {
     bool bottom;
     QPoint popUp;  // where a pop-up at the device's (30, 30) opens on the desktop
   } cases[] = {
-      {"top bar", 0, false, {400 - 120 + 30, 20 + 30}},
-      {"bottom bar", 580, true, {400 - 120 + 30, 580 - 320 + 30}},
+      {"top bar", 0, false, {399 - 120 + 30, 20 + 30}},
+      {"bottom bar", 580, true, {399 - 120 + 30, 580 - 320 + 30}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
