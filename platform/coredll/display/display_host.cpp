@@ -102,7 +102,7 @@ void SetBarHeight(HWND window, int height) {
 
 void PlaceOverOwner(QWidget* window, QWidget* owner) {
   if (window == nullptr || owner == nullptr) return;
-  const QRect over = owner->window()->geometry();
+  const QRect over(WindowOrigin(*owner->window()), owner->window()->size());
   QRect place(QPoint(0, 0), window->size().isValid() && !window->isHidden() ? window->size() : window->sizeHint());
   place.moveCenter(over.center());
   window->move(WholeOnScreen(place).topLeft());
