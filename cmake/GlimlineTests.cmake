@@ -18,10 +18,15 @@ function(glimline_add_dense_screen_tests name filter)
   endforeach()
 endfunction()
 
-# The tests of a program registered with a name prefix, a filter and more environment.
+# The tests of a program registered with a name prefix, a filter and more environment, each
+# given 120 seconds (or the seconds that follow the environment).
 # gtest_discover_tests would pass only the first variable of a test's environment on, so the
 # environment is set by a script of our own that ctest runs after the discovered tests are in.
 function(glimline_discover_tests name prefix filter environment)
+  set(timeout 120)
+  if(ARGC GREATER 4)
+    set(timeout ${ARGV4})
+  endif()
   set(filter_option)
   if(filter)
     set(filter_option TEST_FILTER ${filter})
@@ -32,7 +37,7 @@ function(glimline_discover_tests name prefix filter environment)
     ${filter_option}
     TEST_LIST ${test_list}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 120)
+    PROPERTIES TIMEOUT ${timeout})
   set(all_environment
       "QT_QPA_PLATFORM=offscreen;GLIMLINE_DEVICE_ROOT=${CMAKE_BINARY_DIR}/test-device-root/${name};GLIMLINE_SERVICE_HOST=127.0.0.1:9;${environment}")
   set(script ${CMAKE_CURRENT_BINARY_DIR}/${test_list}_environment.cmake)

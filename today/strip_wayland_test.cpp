@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <QColor>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
@@ -21,21 +20,11 @@
 #include "page_server.h"
 #include "testing/headless_sway.h"
 #include "testing/scoped_device_root.h"
+#include "wait_for.h"
 
 namespace {
 
 constexpr int BAR_HEIGHT = 20;
-
-// Waits up to the time given for the condition, checking every 100 ms.
-bool WaitFor(const std::function<bool()>& done, int milliseconds) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done()) {
-    if (clock.elapsed() > milliseconds) return false;
-    QThread::msleep(100);
-  }
-  return true;
-}
 
 // A line of headlines only: the other segments are switched off.
 void ShowOnlyNews() {
@@ -151,19 +140,21 @@ TEST_F(StripOnWayland, AClickPausesTheLineAndADoubleClickOpensTheStoryBesideTheB
   EXPECT_EQ(sway->Picture(strip), paused) << "a click pauses the line";
 
   // A double click on a headline: the story opens right below the bar, at the device's
-  // (30, 30) of the area beside the bar.
+  // (30, 30) of the handheld's screen (240 pixels wide) under the tap.
   std::optional<std::pair<int, int>> viewer;
+  QRect handheld;
   for (int x = 1800; x >= 600 && !viewer; x -= 300) {
     sway->DoubleClick(x, 10);
-    WaitFor([&] { return (viewer = WhiteRows(sway->Picture(QRect(0, BAR_HEIGHT, 1920, 400)))).has_value(); }, 3000);
+    handheld = QRect(x - 120, BAR_HEIGHT, 240, 400);
+    WaitFor([&] { return (viewer = WhiteRows(sway->Picture(handheld))).has_value(); }, 3000);
   }
   ASSERT_TRUE(viewer.has_value()) << "no story opened\n" << Said().toStdString();
   EXPECT_EQ(BAR_HEIGHT + viewer->first, BAR_HEIGHT + 30) << "the story's top, below the bar";
   EXPECT_EQ(sway->WindowCount(), 0) << "the story is no tiled window";
-  // The story's OK, in its top-right corner, closes it: the story is the strip's width less
-  // 60, at the device's x 30.
-  sway->Click(30 + 1920 - 60 - 10, BAR_HEIGHT + viewer->first + 10);
-  EXPECT_TRUE(WaitFor([&] { return !WhiteRows(sway->Picture(QRect(0, BAR_HEIGHT, 1920, 400))); }, 5000));
+  // The story's OK, in its top-right corner, closes it: the story is the handheld's width
+  // less 60, at the device's x 30.
+  sway->Click(handheld.left() + 30 + 240 - 60 - 10, BAR_HEIGHT + viewer->first + 10);
+  EXPECT_TRUE(WaitFor([&] { return !WhiteRows(sway->Picture(handheld)); }, 5000));
 }
 
 TEST_F(StripOnWayland, TheMenuOpensAtThePointerAsAPopupAndTheSettingsBesideTheBar) {
@@ -183,19 +174,18 @@ TEST_F(StripOnWayland, TheMenuOpensAtThePointerAsAPopupAndTheSettingsBesideTheBa
   sway->Click(700, 10, HeadlessSway::RIGHT_BUTTON);
   EXPECT_TRUE(WaitFor([&] { return sway->Picture(belowPointer) != before; }, 5000)) << "a menu below the pointer";
   EXPECT_EQ(sway->WindowCount(), 0) << "the menu is a popup, not a window of the tiling tree";
-  // Its first entry, the item's settings: the page opens right below the bar, as wide as the
-  // bar (its banner and button are laid out from the strip's width) and as high as the Today
-  // window.
+  // Its first entry, the item's settings: the page opens right below the bar, on a handheld's
+  // screen of the Today window's size (240 x 320) under the tap.
   sway->Click(740, BAR_HEIGHT + 2);
+  const QRect handheld(700 - 120, BAR_HEIGHT, 240, 400);
   std::optional<std::pair<int, int>> page;
-  EXPECT_TRUE(
-      WaitFor([&] { return (page = WhiteRows(sway->Picture(QRect(0, BAR_HEIGHT, 1920, 400)))).has_value(); }, 5000))
+  EXPECT_TRUE(WaitFor([&] { return (page = WhiteRows(sway->Picture(handheld))).has_value(); }, 5000))
       << Said().toStdString();
   if (page) {
     EXPECT_EQ(page->first, 0) << "against the bar";
     EXPECT_EQ(page->second, 319) << "the Today window's height";
-    sway->Click(1910, BAR_HEIGHT + 10);  // its OK, in the top-right corner
-    EXPECT_TRUE(WaitFor([&] { return !WhiteRows(sway->Picture(QRect(0, BAR_HEIGHT, 1920, 400))); }, 5000));
+    sway->Click(handheld.right() - 9, BAR_HEIGHT + 10);  // its OK, in the top-right corner
+    EXPECT_TRUE(WaitFor([&] { return !WhiteRows(sway->Picture(handheld)); }, 5000));
   }
   EXPECT_EQ(sway->WindowCount(), 0);
 }

@@ -33,7 +33,12 @@ void AddScreenMenu(TodayScreen& screen) {
     if (!item.listItem.fOptions) continue;
     auto* settings = new QAction(QString("Settings of %1").arg(QString::fromStdU16String(item.entry.name)), widget);
     if (std::exchange(firstSettings, false)) settings->setShortcut(QKeySequence(Qt::Key_F2));
-    QObject::connect(settings, &QAction::triggered, [&screen, &item] { screen.ShowItemSettings(item); });
+    // The page runs a modal loop: it opens once the menu (or the key's handling) that
+    // triggered it has returned, so that the menu, deleted as it hides, is never deleted
+    // under its own code.
+    QObject::connect(
+        settings, &QAction::triggered, widget, [&screen, &item] { screen.ShowItemSettings(item); },
+        Qt::QueuedConnection);
     widget->addAction(settings);
   }
   auto* refresh = new QAction("Refresh", widget);

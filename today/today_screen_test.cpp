@@ -228,9 +228,9 @@ TEST(TodayStripTest, PopUpsOpenOverTheAreaTheHostNamesBesideTheStrip) {
   UnregisterClassW(u"TodayStripTestPopUp", nullptr);
 }
 
-// A docked bar: its dialogs open on a device's screen as wide as the bar and as high as the
-// Today window, right beside it (below a top bar, above a bottom one), and stay whole on the
-// screen.
+// A docked bar: its dialogs open on a handheld's screen of the Today window's size, right
+// beside it (below a top bar, above a bottom one) under the place last tapped (the bar's
+// middle pixel, 399, before any tap), and stay whole on the screen.
 TEST(TodayStripTest, DialogsOfADockedBarOpenBesideIt) {
   ScopedDeviceRoot deviceRoot;
   WNDCLASSW popUpClass{};
@@ -243,14 +243,14 @@ TEST(TodayStripTest, DialogsOfADockedBarOpenBesideIt) {
     bool bottom;
     QPoint popUp;  // where a pop-up at the device's (30, 30) opens on the desktop
   } cases[] = {
-      {"top bar", 0, false, {30, 20 + 30}},
-      {"bottom bar", 580, true, {30, 580 - 320 + 30}},
+      {"top bar", 0, false, {399 - 120 + 30, 20 + 30}},
+      {"bottom bar", 580, true, {399 - 120 + 30, 580 - 320 + 30}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TodayScreen bar(0, c.barTop, 800, 20, true, c.bottom);  // across the 800 x 600 offscreen screen
     SetBarHeight(bar.Window(), 20);
-    EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 800);
+    EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 240);
     EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), 320);
     HWND popUp = CreateWindowExW(0, u"TodayBarTestPopUp", u"", WS_POPUP, 30, 30, 180, 75, bar.Window(), nullptr,
                                  nullptr, nullptr);

@@ -9,6 +9,7 @@
 #include "host/host_variables.h"
 #include "resources/resource_ids.h"
 #include "settings/options_sheet.h"
+#include "ticker/painting_state.h"
 #include "todaycontract/today_contract.h"
 
 namespace {
@@ -20,11 +21,12 @@ constexpr UINT LINE_FLAGS = DT_CENTER | DT_VCENTER;  // without DT_SINGLELINE: a
 constexpr const WCHAR* PRODUCT_LINES[] = {u"glimLine 1.0 - the Today screen ticker",
                                           u"News, quotes and weather at a glance"};
 
-// The width the page is laid out in: the item window's, or the page's own without one.
+// The width the page is laid out in: the item window's (or the page's own without one), no
+// more than the device's screen.
 int LayoutWidth(HWND dialog) {
   RECT frame = {};
   if (!GetWindowRect(hwndItem, &frame)) GetWindowRect(dialog, &frame);
-  return frame.right - frame.left;
+  return DialogLayoutWidth(frame.right - frame.left);
 }
 
 void PaintPage(HWND dialog) {

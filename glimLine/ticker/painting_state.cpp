@@ -1,5 +1,7 @@
 #include "ticker/painting_state.h"
 
+#include <algorithm>
+
 #include "coredll/windows.h"
 #include "host/host_variables.h"
 
@@ -37,3 +39,5 @@ std::int32_t ItemWidth() {
   GetWindowRect(hwndItem, &rect);
   return rect.right - rect.left;
 }
+
+std::int32_t DialogLayoutWidth(std::int32_t itemWidth) { return std::min(itemWidth, GetSystemMetrics(SM_CXSCREEN)); }

@@ -60,5 +60,8 @@ extern std::uint32_t tickerStarted;     // 1 once the first frame has set the st
 
 // The current width of the item window (hwndItem), read from its window rectangle.
 std::int32_t ItemWidth();
+// The width the item's dialogs are laid out from: the item window's, but no more than the
+// device's screen on which they open (an item docked as a desktop's bar is wider than that).
+std::int32_t DialogLayoutWidth(std::int32_t itemWidth);
 // The icon of the current animation picture; advances spinnerCounter.
 HICON SpinnerFrame();

@@ -1,6 +1,9 @@
 // The article viewer's dialog procedure: the fetch and layout on the first paint of an
 // opening, one page per paint, and the arrow buttons that page back and forth.
 #include "viewer/article_viewer.h"
+
+#include <algorithm>
+
 #include "aygshell/aygshell.h"
 #include "coredll/dialogs.h"
 #include "coredll/gdi.h"
@@ -20,13 +23,33 @@ constexpr int FIRST_HEIGHT = 75;    // height until the story is laid out
 constexpr int FRAME_HEIGHT = 71;    // height added to the text height
 constexpr int ARROW_SIZE = 16;
 constexpr COLORREF PAGE_TEXT_COLOR = 0x00FF0000;  // blue
+constexpr const WCHAR* STATUS_TEXT = u"Connecting ...";
 
-int DialogWidth() { return ItemWidth() - DIALOG_MARGIN; }
+int DialogWidth() { return DialogLayoutWidth(ItemWidth()) - DIALOG_MARGIN; }
 
 void ShowButton(HWND dialog, int id, bool shown, bool enabled) {
   HWND button = GetDlgItem(dialog, id);
   EnableWindow(button, enabled ? TRUE : FALSE);
   ShowWindow(button, shown ? SW_SHOW : SW_HIDE);
+}
+
+// A centred line of blanks on the opaque background over "Connecting ...": at least 20, and
+// as many as cover it, since a blank of a narrow font is much narrower than the letters (20
+// of them left the ends of the status text behind as specks under the story's title).
+void EraseStatus(HDC dc, RECT status) {
+  constexpr int LEAST_BLANKS = 20, MOST_BLANKS = 60;
+  WCHAR blanks[MOST_BLANKS + 1] = {};
+  const UINT measure = DT_SINGLELINE | DT_CALCRECT;
+  RECT text = {0, 0, 0, 0};
+  DrawTextW(dc, STATUS_TEXT, -1, &text, measure);
+  int count = LEAST_BLANKS;
+  for (;; ++count) {
+    std::fill_n(blanks, count, u' ');
+    RECT line = {0, 0, 0, 0};
+    DrawTextW(dc, blanks, count, &line, measure);
+    if (line.right - line.left >= text.right - text.left + 2 || count == MOST_BLANKS) break;
+  }
+  DrawTextW(dc, blanks, count, &status, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
 }
 
 // "Connecting ..." while the story downloads, the fetch, the pages and the dialog's size.
@@ -37,13 +60,13 @@ bool LayoutArticle(HWND dialog, HDC dc) {
   GetClientRect(dialog, &status);
   SetTextColor(dc, static_cast<COLORREF>(SendMessageW(GetParent(dialog), TODAYM_GETCOLOR, TODAYCOLOR_TEXT, 0)));
   const UINT centred = DT_CENTER | DT_VCENTER | DT_SINGLELINE;
-  DrawTextW(dc, u"Connecting ...", -1, &status, centred);
+  DrawTextW(dc, STATUS_TEXT, -1, &status, centred);
 
   articleText[0] = 0;
   if (HitTestTicker(tickerState, tapCharIndex, articleText) != TapHeadline) return false;
 
-  const int textHeight = LayoutArticlePages(dc, ItemWidth() - MEASURE_MARGIN);
-  DrawTextW(dc, u"                    ", -1, &status, centred);
+  const int textHeight = LayoutArticlePages(dc, DialogLayoutWidth(ItemWidth()) - MEASURE_MARGIN);
+  EraseStatus(dc, status);
   MoveWindow(dialog, DIALOG_X, DIALOG_Y, DialogWidth(), textHeight + FRAME_HEIGHT, FALSE);
   if (pageCount > 1) {
     RECT frame = {};

@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QPixmap>
+#include <QWidget>
+#include <QtMath>
+
 #include <functional>
 #include <optional>
 #include <string>
@@ -196,6 +201,31 @@ TEST_F(ArticleViewerTest, ShortStoryIsOnePageWithHiddenArrowsSizedToItsText) {
   ASSERT_TRUE(opened) << "no World story fits one page";
   EXPECT_EQ(tapEnabled, 1u);
   EXPECT_EQ(articleNeedsLayout, 1u);
+}
+
+// The first page shows the story and nothing else: the blue text on white, with no pixel of
+// the "Connecting ..." that stood there while the story downloaded (its ends once stayed as
+// dark specks under the title). Runs again on a screen of two device pixels per pixel.
+TEST_F(ArticleViewerTest, TheFirstPageShowsOnlyTheStory) {
+  const bool opened = OpenStory([] { return articleText[0] != 0; },
+                                [] {
+                                  const QImage shown = WindowWidget(viewer)->grab().toImage();
+                                  const qreal ratio = shown.devicePixelRatio();
+                                  RECT client = {};
+                                  GetClientRect(viewer, &client);
+                                  // The page's text box, above the arrows.
+                                  const QRect box(QPoint(10, 10), QPoint(client.right - 21, client.bottom - 50));
+                                  int stray = 0;
+                                  QPoint first;
+                                  const QRect pixels(QPoint(qCeil(box.left() * ratio), qCeil(box.top() * ratio)),
+                                                     QPoint(qFloor(box.right() * ratio), qFloor(box.bottom() * ratio)));
+                                  for (int y = pixels.top(); y <= pixels.bottom(); ++y)
+                                    for (int x = pixels.left(); x <= pixels.right(); ++x)
+                                      if (qBlue(shown.pixel(x, y)) < 240 && stray++ == 0) first = QPoint(x, y);
+                                  EXPECT_EQ(stray, 0) << "pixels neither white nor the text's blue, the first at "
+                                                      << first.x() << "," << first.y() << " (ratio " << ratio << ")";
+                                });
+  ASSERT_TRUE(opened) << "no World story opened";
 }
 
 TEST_F(ArticleViewerTest, LongStoryPagesForwardAndBackWithTheArrows) {

@@ -71,8 +71,10 @@ BOOL SHInitDialog(SHINITDLGINFO* info) {
   if (IsChildWindow(dialog)) return TRUE;
   // A full-screen dialog covers the device's screen: the Today window, or the area of its
   // size beside a bar (never the bar itself).
-  if (info->dwFlags & (SHIDIF_SIZEDLG | SHIDIF_SIZEDLGFULLSCREEN))
+  if (info->dwFlags & (SHIDIF_SIZEDLG | SHIDIF_SIZEDLGFULLSCREEN)) {
+    ShowWithoutFrame(WindowWidget(dialog));
     MoveWindow(dialog, 0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), TRUE);
+  }
   if (info->dwFlags & SHIDIF_DONEBUTTON) SHDoneButton(dialog, SHDB_SHOW);
   return TRUE;
 }

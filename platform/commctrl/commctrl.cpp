@@ -169,6 +169,7 @@ int RunSheet(const PROPSHEETHEADERW& header, std::vector<HPROPSHEETPAGE> pages) 
                                area.bottom - area.top, header.hwndParent, nullptr, header.hInstance, nullptr);
   if (!run.window) return -1;
   Sheets()[run.window] = &run;
+  ShowWithoutFrame(WindowWidget(run.window));  // it covers its owner's window, as full-screen pages do
   BuildFrame(run, header);
 
   int start = static_cast<int>(header.nStartPage);

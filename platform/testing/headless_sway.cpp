@@ -8,6 +8,7 @@
 #include <QThread>
 
 #include <pwd.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <wayland-client.h>
@@ -15,6 +16,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "virtual-keyboard-unstable-v1-client-protocol.h"
 #include "wlr-virtual-pointer-unstable-v1-client-protocol.h"
 
 namespace {
@@ -100,6 +102,65 @@ class VirtualPointer {
   zwlr_virtual_pointer_v1* pointer = nullptr;
 };
 
+// A keyboard of the test's own, made by the compositor's virtual-keyboard protocol on a
+// connection of its own, with the common US layout (compiled by the compositor from the
+// system's keyboard descriptions).
+class VirtualKeyboard {
+ public:
+  explicit VirtualKeyboard(const QString& display) : connection(wl_display_connect(display.toUtf8().constData())) {
+    if (connection == nullptr) return;
+    registry = wl_display_get_registry(connection);
+    wl_registry_add_listener(registry, &LISTENER, this);
+    wl_display_roundtrip(connection);
+    if (manager == nullptr || seat == nullptr) return;
+    keyboard = zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(manager, seat);
+    static const char KEYMAP[] =
+        "xkb_keymap { xkb_keycodes { include \"evdev+aliases(qwerty)\" }; xkb_types { include \"complete\" }; "
+        "xkb_compat { include \"complete\" }; xkb_symbols { include \"pc+us+inet(evdev)\" }; };";
+    const int file = memfd_create("glimline-keymap", MFD_CLOEXEC);
+    if (file >= 0 && write(file, KEYMAP, sizeof KEYMAP) == static_cast<ssize_t>(sizeof KEYMAP))
+      zwp_virtual_keyboard_v1_keymap(keyboard, 1, file, sizeof KEYMAP);  // 1: the xkb text format
+    if (file >= 0) close(file);
+    wl_display_roundtrip(connection);
+  }
+  ~VirtualKeyboard() {
+    if (connection == nullptr) return;
+    if (keyboard) zwp_virtual_keyboard_v1_destroy(keyboard);
+    if (manager) zwp_virtual_keyboard_manager_v1_destroy(manager);
+    if (seat) wl_seat_destroy(seat);
+    wl_registry_destroy(registry);
+    wl_display_disconnect(connection);
+  }
+  VirtualKeyboard(const VirtualKeyboard&) = delete;
+  VirtualKeyboard& operator=(const VirtualKeyboard&) = delete;
+
+  bool Ok() const { return keyboard != nullptr; }
+  void Press(unsigned code) {
+    for (unsigned state : {1u, 0u}) {
+      zwp_virtual_keyboard_v1_key(keyboard, static_cast<uint32_t>(Milliseconds()), code, state);
+      wl_display_roundtrip(connection);
+    }
+  }
+
+ private:
+  static void Announce(void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t) {
+    auto* self = static_cast<VirtualKeyboard*>(data);
+    if (std::strcmp(interface, zwp_virtual_keyboard_manager_v1_interface.name) == 0)
+      self->manager = static_cast<zwp_virtual_keyboard_manager_v1*>(
+          wl_registry_bind(registry, name, &zwp_virtual_keyboard_manager_v1_interface, 1));
+    else if (std::strcmp(interface, wl_seat_interface.name) == 0 && self->seat == nullptr)
+      self->seat = static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, 1));
+  }
+  static void Withdraw(void*, wl_registry*, uint32_t) {}
+  static constexpr wl_registry_listener LISTENER = {Announce, Withdraw};
+
+  wl_display* connection;
+  wl_registry* registry = nullptr;
+  zwp_virtual_keyboard_manager_v1* manager = nullptr;
+  wl_seat* seat = nullptr;
+  zwp_virtual_keyboard_v1* keyboard = nullptr;
+};
+
 QString HeadlessSway::Missing() {
   if (Program("sway").isEmpty()) return "sway is not installed";
   if (Program("swaymsg").isEmpty()) return "swaymsg is not installed";
@@ -163,10 +224,13 @@ HeadlessSway::HeadlessSway() {
   }
   pointer = std::make_unique<VirtualPointer>(display);
   if (!pointer->Ok()) problem = "sway offers no virtual pointer";
+  keyboard = std::make_unique<VirtualKeyboard>(display);
+  if (!keyboard->Ok()) problem = "sway offers no virtual keyboard";
 }
 
 HeadlessSway::~HeadlessSway() {
   pointer.reset();
+  keyboard.reset();
   if (sway.state() != QProcess::NotRunning) {
     sway.terminate();
     if (!sway.waitForFinished(10000)) sway.kill();
@@ -247,4 +311,8 @@ void HeadlessSway::Click(int x, int y, int button) {
 void HeadlessSway::DoubleClick(int x, int y) {
   Click(x, y);
   Click(x, y);
+}
+
+void HeadlessSway::Key(unsigned code) {
+  if (keyboard && keyboard->Ok()) keyboard->Press(code);
 }

@@ -1,5 +1,6 @@
 // The main of the test programs that need an X server: a virtual one (Xvfb, found on the
-// search path) started for the run with a display number of its choosing, one application
+// search path; 800 x 600 unless GLIMLINE_TEST_X_SCREEN says WIDTHxHEIGHT) started for the run
+// with a display number of its choosing, one application
 // object on it, then the tests. The server ends with the program. Without Xvfb each test is
 // reported skipped, by name, with the reason.
 #include <gtest/gtest.h>
@@ -45,6 +46,9 @@ std::string StartServer(pid_t& server) {
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, ready[1], 3);  // -displayfd 3: the number, when ready
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  // 800 x 600 unless GLIMLINE_TEST_X_SCREEN names another size (WIDTHxHEIGHT).
+  const char* size = std::getenv("GLIMLINE_TEST_X_SCREEN");
+  std::string screen = std::string(size != nullptr && *size != 0 ? size : "800x600") + "x24";
   char program[sizeof SERVER];
   std::copy(SERVER, SERVER + sizeof SERVER, program);
   char* arguments[] = {program,
@@ -54,7 +58,7 @@ std::string StartServer(pid_t& server) {
                        const_cast<char*>("tcp"),
                        const_cast<char*>("-screen"),
                        const_cast<char*>("0"),
-                       const_cast<char*>("800x600x24"),
+                       screen.data(),
                        nullptr};
   const bool started = posix_spawnp(&server, program, &actions, nullptr, arguments, environ) == 0;
   posix_spawn_file_actions_destroy(&actions);

@@ -31,6 +31,12 @@ void FollowToolkitPaint(QWidget* widget, const QImage& image, const QRegion& reg
 // Before a top-level window owned by another is first shown: on Wayland, a window owned by
 // the bar is given its place on the desktop (the compositor places ordinary windows itself).
 void PrepareOwnedWindow(QWidget* window, const QWidget* owner);
+// The bar's place on the desktop: for a layer surface, the edge of its output it is held
+// against (the toolkit knows no window's place on Wayland), else its window's geometry.
+QRect BarPlace(const QWidget& bar);
+// Where a top-level window's client area lies on the desktop: for the bar and a window placed
+// beside it on Wayland, where the toolkit knows no window's place, the place they were given.
+QPoint WindowOrigin(const QWidget& window);
 // A top-level window's geometry moved as little as it takes to be whole on its screen (beside
 // the bar, when there is one).
 QRect WholeOnScreen(const QRect& geometry);

@@ -102,7 +102,7 @@ void SetBarHeight(HWND window, int height) {
 
 void PlaceOverOwner(QWidget* window, QWidget* owner) {
   if (window == nullptr || owner == nullptr) return;
-  const QRect over = owner->window()->geometry();
+  const QRect over(WindowOrigin(*owner->window()), owner->window()->size());
   QRect place(QPoint(0, 0), window->size().isValid() && !window->isHidden() ? window->size() : window->sizeHint());
   place.moveCenter(over.center());
   window->move(WholeOnScreen(place).topLeft());
@@ -120,6 +120,14 @@ void PopUpMenu(QMenu* menu, QWidget* over, QPoint at) {
   menu->popup(over->mapToGlobal(at));
 }
 
+void ShowWithoutFrame(QWidget* window) {
+  const Qt::WindowFlags flags = window->windowFlags() | Qt::FramelessWindowHint;
+  // Told to the window's platform window as it is, not made anew: that would lose the role
+  // and the owner it was given.
+  window->overrideWindowFlags(flags);
+  if (window->windowHandle() != nullptr) window->windowHandle()->setFlags(flags);
+}
+
 void PrepareOwnedWindow(QWidget* window, const QWidget* owner) {
   if (owner == nullptr || window->testAttribute(Qt::WA_WState_Created) || !OnLayerSurface(owner->window())) return;
   const QRect place = window->geometry();
@@ -129,6 +137,23 @@ void PrepareOwnedWindow(QWidget* window, const QWidget* owner) {
 
 void FollowOwnedWindowPlace(QWidget* window, const QRect& place) {
   if (window->windowHandle() != nullptr) MovePlacedSurface(window->windowHandle(), place);
+}
+
+QRect BarPlace(const QWidget& widget) {
+  if (&widget != bar.widget || bar.kind != BarKind::LayerSurface || widget.screen() == nullptr)
+    return widget.geometry();
+  const QRect output = widget.screen()->geometry();
+  const int top = bar.bottom ? output.bottom() + 1 - widget.height() : output.top();
+  return QRect(output.left(), top, output.width(), widget.height());
+}
+
+QPoint WindowOrigin(const QWidget& window) {
+  if (&window == bar.widget) return BarPlace(window).topLeft();
+  if (window.windowHandle() != nullptr) {
+    const QRect placed = PlacedSurfacePlace(window.windowHandle());
+    if (!placed.isEmpty()) return placed.topLeft();
+  }
+  return window.mapToGlobal(QPoint(0, 0));
 }
 
 QRect WholeOnScreen(const QRect& geometry) { return WholeWithin(geometry, PlacementArea(geometry)); }

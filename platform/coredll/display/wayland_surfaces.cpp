@@ -47,6 +47,7 @@ class Role : public QObject {
   xdg_popup* popup = nullptr;
   QScreen* screen = nullptr;
   QRect place;  // of a placed surface, in the toolkit's global coordinates
+  zwlr_layer_shell_v1_layer layerLevel = ZWLR_LAYER_SHELL_V1_LAYER_TOP;
   bool configured = false;
   std::function<void()> closed;
 
@@ -79,6 +80,32 @@ std::vector<std::unique_ptr<Role>>& RetiredRoles() {
 
 void DeleteRetiredRoles() { RetiredRoles().clear(); }
 
+// Whether placed surfaces can change their layer (the layer shell's second version).
+bool PlacedSurfacesRestack() {
+  WaylandLink* link = TheWaylandLink();
+  return link != nullptr && link->layerShellVersion >= 2;
+}
+
+// The newest placed surface (the innermost of nested dialogs, the only one a person can use)
+// lies on the overlay layer, the others on the top layer under it: compositors order the
+// surfaces of one layer each their own way (sway puts a newer one under the older), but every
+// one of them shows the overlay layer over the top layer.
+void StackPlacedSurfaces() {
+  if (!PlacedSurfacesRestack()) return;
+  Role* newest = nullptr;
+  for (const auto& role : Roles())
+    if (role->kind == Kind::Placed && role->layer != nullptr) newest = role.get();
+  for (const auto& role : Roles()) {
+    if (role->kind != Kind::Placed || role->layer == nullptr) continue;
+    const auto level = role.get() == newest ? ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY : ZWLR_LAYER_SHELL_V1_LAYER_TOP;
+    if (role->layerLevel == level) continue;
+    role->layerLevel = level;
+    zwlr_layer_surface_v1_set_layer(role->layer, level);
+    if (role->configured) wl_surface_commit(role->surface);
+  }
+  wl_display_flush(TheWaylandLink()->display);
+}
+
 void EndRole(Role* ending) {
   auto& roles = Roles();
   const auto found =
@@ -86,6 +113,7 @@ void EndRole(Role* ending) {
   if (found == roles.end()) return;
   std::unique_ptr<Role> role = std::move(*found);
   roles.erase(found);
+  if (role->kind == Kind::Placed) StackPlacedSurfaces();
   if (QThread::currentThread()->loopLevel() > 0) {
     role.release()->deleteLater();  // it may be in one of its own handlers
     return;
@@ -220,7 +248,11 @@ bool MakeBarSurface(QWindow* window, QScreen* screen, bool bottom, int height, s
   zwlr_layer_surface_v1_set_anchor(layer,
                                    (bottom ? ZWLR_LAYER_SURFACE_V1_ANCHOR_BOTTOM : ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP) |
                                        ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT | ZWLR_LAYER_SURFACE_V1_ANCHOR_RIGHT);
-  zwlr_layer_surface_v1_set_keyboard_interactivity(layer, ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_NONE);
+  // Keys reach the bar once it is tapped (its menu's keys), where the compositor can give them
+  // on demand; never all the time, which would take them from every other window.
+  zwlr_layer_surface_v1_set_keyboard_interactivity(layer, TheWaylandLink()->layerShellVersion >= 4
+                                                              ? ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_ON_DEMAND
+                                                              : ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_NONE);
   SetBarSurfaceHeight(window, height);
   return role->Configure();
 }
@@ -241,7 +273,8 @@ bool MakePlacedSurface(QWindow* window, QScreen* screen, const QRect& place) {
   if (!OffersLayerSurfaces() || screen == nullptr) return false;
   Role* role = NewRole(window, Kind::Placed);
   if (role == nullptr) return false;
-  zwlr_layer_surface_v1* layer = NewLayer(role, screen, ZWLR_LAYER_SHELL_V1_LAYER_TOP);
+  role->layerLevel = PlacedSurfacesRestack() ? ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY : ZWLR_LAYER_SHELL_V1_LAYER_TOP;
+  zwlr_layer_surface_v1* layer = NewLayer(role, screen, role->layerLevel);
   zwlr_layer_surface_v1_set_anchor(layer, ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP | ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT);
   zwlr_layer_surface_v1_set_exclusive_zone(layer, -1);
   zwlr_layer_surface_v1_set_keyboard_interactivity(layer, TheWaylandLink()->layerShellVersion >= 4
@@ -249,6 +282,7 @@ bool MakePlacedSurface(QWindow* window, QScreen* screen, const QRect& place) {
                                                               : ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_EXCLUSIVE);
   role->place = place;
   role->FollowPlace();
+  StackPlacedSurfaces();  // the surfaces it opens over go under it
   return role->Configure();
 }
 
@@ -262,6 +296,11 @@ void MovePlacedSurface(QWindow* window, const QRect& place) {
 bool HasLayerSurface(const QWindow* window) {
   const Role* role = FindRole(window);
   return role != nullptr && role->layer != nullptr;
+}
+
+QRect PlacedSurfacePlace(const QWindow* window) {
+  const Role* role = FindRole(window);
+  return role != nullptr && role->kind == Kind::Placed && role->layer != nullptr ? role->place : QRect();
 }
 
 bool MakePopupSurface(QWindow* popup, QWindow* parent, QPoint at, QSize size) {

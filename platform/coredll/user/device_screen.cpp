@@ -10,16 +10,16 @@
 
 #include "coredll/host.h"
 #include "display/bar_place.h"
+#include "display/display.h"
 #include "gdi/pixel_ratio.h"
 #include "user/window_record.h"
 
 namespace {
 
-// The device's screen beside a bar is as wide as the bar, as the item's dialogs are laid out
-// from the width of its window there, and as high as the Today window.
-constexpr int BAR_DEVICE_SCREEN_HEIGHT = 320;
-
-QSize BarDeviceScreenSize(const QWidget& barWidget) { return QSize(barWidget.width(), BAR_DEVICE_SCREEN_HEIGHT); }
+// The device's screen beside a bar is a handheld's, of the Today window's size in the
+// desktop's own pixels (twice as many device pixels on a desktop scaled twice): the bar's
+// dialogs are laid out for a handheld, not for the bar's width.
+constexpr QSize BAR_DEVICE_SCREEN_SIZE(240, 320);
 
 HWND deviceScreen = nullptr;
 QRect deviceScreenArea;  // on the host's desktop; empty unless named
@@ -31,14 +31,14 @@ QScreen* ScreenOf(const QRect& area) {
   return screen ? screen : QGuiApplication::primaryScreen();
 }
 
-QScreen* HostScreen() { return bar ? ScreenOf(bar->geometry()) : ScreenOf(deviceScreenArea); }
+QScreen* HostScreen() { return bar ? ScreenOf(BarPlace(*bar)) : ScreenOf(deviceScreenArea); }
 
-QRect BesideBar(const QScreen& screen) { return AreaBesideStrip(screen.availableGeometry(), bar->geometry()); }
+QRect BesideBar(const QScreen& screen) { return AreaBesideStrip(screen.availableGeometry(), BarPlace(*bar)); }
 
 QRect BarDeviceScreen() {
   QScreen* screen = HostScreen();
-  if (screen == nullptr) return QRect(QPoint(0, 0), BarDeviceScreenSize(*bar));
-  return DeviceScreenBesideBar(BesideBar(*screen), bar->geometry(), BarDeviceScreenSize(*bar), barPressX);
+  if (screen == nullptr) return QRect(QPoint(0, 0), BAR_DEVICE_SCREEN_SIZE);
+  return DeviceScreenBesideBar(BesideBar(*screen), BarPlace(*bar), BAR_DEVICE_SCREEN_SIZE, barPressX);
 }
 
 }  // namespace
@@ -61,7 +61,7 @@ void SetDeviceScreenBar(QWidget* barWidget) {
   deviceScreen = nullptr;
   deviceScreenArea = QRect();
   bar = barWidget;
-  if (bar) barPressX = bar->geometry().center().x();
+  if (bar) barPressX = BarPlace(*bar).center().x();
   NoteGeometryChange();
 }
 
@@ -78,14 +78,14 @@ QRect PlacementArea(const QRect& geometry) {
 }
 
 QPoint DeviceScreenOrigin() {
-  if (FindWindowRecord(deviceScreen)) return deviceScreen->widget->mapToGlobal(QPoint(0, 0));
+  if (FindWindowRecord(deviceScreen)) return WindowOrigin(*deviceScreen->widget);
   if (bar) return BarDeviceScreen().topLeft();
   return deviceScreenArea.isEmpty() ? QPoint(0, 0) : deviceScreenArea.topLeft();
 }
 
 QSize DeviceScreenSize() {
   if (FindWindowRecord(deviceScreen)) return deviceScreen->widget->size();
-  if (bar) return BarDeviceScreenSize(*bar);
+  if (bar) return BAR_DEVICE_SCREEN_SIZE;
   if (!deviceScreenArea.isEmpty()) return deviceScreenArea.size();
   QScreen* screen = QGuiApplication::primaryScreen();
   return screen ? screen->geometry().size() : QSize(240, 320);

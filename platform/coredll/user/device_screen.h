@@ -1,8 +1,8 @@
 // The device's screen on the host's desktop: the client area of the window a host names with
 // SetDeviceScreen (the Today window, as the Today screen fills the device's screen), or the
 // area it names with SetDeviceScreenArea, or, for a bar docked with DockAsBar (which is no
-// screen), an area as wide as the bar and as high as the Today window right beside it (under
-// the place it was last pressed, where the bar is narrower than its screen), else the host's
+// screen), a handheld's screen of the Today window's size right beside it (under the place
+// it was last pressed), else the host's
 // primary screen. Screen coordinates of the device API count from its top-left
 // corner, so a pop-up placed at the device's (30, 30) opens over the Today window, or next to
 // the place of the bar that was tapped. Shared by the window and drawing files of this

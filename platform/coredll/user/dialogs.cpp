@@ -220,11 +220,12 @@ HWND TopLevelOf(HWND window) {
   return window;
 }
 
-// Escape in a dialog window does what its close box does; the toolkit's own pop-ups (a
-// combo box's list, a menu) take their Escape first.
+// Escape in a dialog window does what its close box does (the shell's OK, where it has one);
+// the toolkit's own pop-ups (a combo box's list, a menu) take their Escape first.
 void CloseOnEscape(HWND dialog) {
-  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), WindowWidget(dialog));
-  QObject::connect(escape, &QShortcut::activated, [dialog] { SendMessageW(dialog, WM_CLOSE, 0, 0); });
+  QWidget* widget = WindowWidget(dialog);
+  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), widget);
+  QObject::connect(escape, &QShortcut::activated, widget, &QWidget::close);
 }
 
 HWND CreateControl(HWND dialog, const DialogRecord& record, const ItemDescription& item, HINSTANCE instance) {

@@ -10,6 +10,7 @@
 #include "coredll/windows.h"
 #include "display/display.h"
 #include "trace/trace.h"
+#include "user/shown_trace.h"
 #include "user/window_accessible.h"
 #include "user/window_classes.h"
 #include "user/window_geometry.h"
@@ -79,6 +80,7 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
   height = std::max(height, 0);
 
   InstallWindowAccessibility();
+  TraceShownWindows();
   auto* window = new HWND__;
   window->procedure = windowClass->lpfnWndProc;
   window->classStyle = windowClass->style;

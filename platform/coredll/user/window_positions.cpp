@@ -19,7 +19,8 @@ unsigned geometryGeneration = 1;
 QPoint ClientOrigin(HWND window) {
   if (!window) return QPoint(0, 0);
   if (window->originGeneration != geometryGeneration) {
-    window->origin = window->widget->mapToGlobal(QPoint(0, 0)) - DeviceScreenOrigin();
+    const QWidget* top = window->widget->window();
+    window->origin = window->widget->mapTo(top, QPoint(0, 0)) + WindowOrigin(*top) - DeviceScreenOrigin();
     window->originGeneration = geometryGeneration;
   }
   return window->origin;

@@ -65,12 +65,16 @@ DEVICE_API void PrepareDisplay();
 // ordinary one of its size.
 DEVICE_API bool DockAsBar(HWND window, bool bottom, void (*closed)());
 // Once the bar has its final place and height (after MoveWindow): the room it reserves
-// follows, and from then on dialogs open right beside the bar, on a device's screen as wide as
-// the bar (the item's dialogs are laid out from its width) and as high as the Today window.
+// follows, and from then on dialogs open right beside the bar, near where it was tapped, on a
+// handheld's screen of the Today window's size (the desktop's pixels, scaled with it).
 DEVICE_API void SetBarHeight(HWND window, int height);
 // A window of the toolkit's own (a chooser of another device library), not yet shown, placed
 // centred over its owner's window and whole on the screen.
 DEVICE_API void PlaceOverOwner(QWidget* window, QWidget* owner);
+// A top-level window that covers the device's screen, as its full-screen dialogs do: shown
+// without the desktop's frame (its title is the shell's, its OK its own), so that it is whole
+// on the screen wherever the Today window is, tiled or not.
+DEVICE_API void ShowWithoutFrame(QWidget* window);
 // Opens a menu at `at` (over's coordinates) as a popup of over's window.
 DEVICE_API void PopUpMenu(QMenu* menu, QWidget* over, QPoint at);
 

@@ -2,8 +2,9 @@
 // output, run for the life of the object. Sway refuses to run as root: run by root, it runs
 // as the unprivileged user "glimline-test" (made when missing), with a runtime folder of that
 // user's own. Programs under test reach it through WaylandDisplay(); the test asks sway
-// itself through its IPC (swaymsg), takes pictures of the output (grim) and moves and presses
-// a pointer of its own (the compositor's virtual pointer), as a person would.
+// itself through its IPC (swaymsg), takes pictures of the output (grim), moves and presses a
+// pointer of its own and types on a keyboard of its own (the compositor's virtual pointer and
+// keyboard), as a person would.
 #pragma once
 
 #include <QImage>
@@ -16,6 +17,7 @@
 
 #include <memory>
 
+class VirtualKeyboard;
 class VirtualPointer;
 
 class HeadlessSway {
@@ -50,8 +52,12 @@ class HeadlessSway {
   void MovePointer(int x, int y);
   void Click(int x, int y, int button = LEFT_BUTTON);
   void DoubleClick(int x, int y);
+  // A key pressed and released on the keyboard, by its code (linux/input-event-codes.h), to
+  // whatever has the keyboard.
+  void Key(unsigned code);
 
   static constexpr unsigned LEFT_BUTTON = 0x110, RIGHT_BUTTON = 0x111;  // linux/input-event-codes.h
+  static constexpr unsigned ESCAPE_KEY = 1, RETURN_KEY = 28, F2_KEY = 60;
 
  private:
   QTemporaryDir runtime;
@@ -60,4 +66,5 @@ class HeadlessSway {
   QString ipc;
   QString problem;
   std::unique_ptr<VirtualPointer> pointer;
+  std::unique_ptr<VirtualKeyboard> keyboard;
 };
