@@ -57,6 +57,7 @@ class RefreshWork {
     std::vector<FeedItem> items;
     std::int64_t confirmed = 0;
     QByteArray etag, lastModified;
+    QString undeclared, repaired;  // how its last good answer was read (see FeedReading)
   };
 
   std::int64_t Now() const;
@@ -129,6 +130,8 @@ void RefreshWork::Restore() {
     const std::string address = answer.address.toStdString();
     store.DescribeUpstream(address, answer.kind.toStdString(), answer.subject.toStdString());
     store.RecordSuccess(address, answer.fetched, answer.fetched);
+    if (const auto feed = feeds.find(answer.address); answer.kind == u"news" && feed != feeds.end())
+      store.RecordReading(address, feed->second.undeclared.toStdString(), feed->second.repaired.toStdString());
   }
   for (int c = 0; c < FEED_CATEGORY_COUNT; ++c) PublishCategory(c);
 }
@@ -137,12 +140,14 @@ bool RefreshWork::RestoreAnswer(const StoredAnswer& answer) {
   const std::string subject = answer.subject.toStdString();
   if (answer.kind == u"news") {
     const auto found = feeds.find(answer.address);
-    std::vector<FeedItem> items;
-    QString error;
-    if (found == feeds.end() || !ReadFeed(answer.body, QUrl(answer.address), items, error)) return false;
-    PutNewestFirst(items);
+    if (found == feeds.end()) return false;
+    FeedReading reading = ReadFeed(answer.body, answer.contentType, QUrl(answer.address));
+    if (!reading.error.isEmpty()) return false;
+    PutNewestFirst(reading.items);
     Feed& feed = found->second;
-    feed.items = std::move(items);
+    feed.items = std::move(reading.items);
+    feed.undeclared = reading.undeclared;
+    feed.repaired = reading.repaired;
     feed.confirmed = answer.fetched;
     feed.etag = answer.etag;
     feed.lastModified = answer.lastModified;
@@ -189,18 +194,20 @@ void RefreshWork::TakeFeed(const QString& address, const FetchResult& result) {
     cache.ConfirmAnswer(address, now);
     store.RecordSuccess(name, now, now);
   } else if (result.status == 200) {
-    std::vector<FeedItem> items;
-    QString error;
-    if (ReadFeed(result.body, QUrl(address), items, error)) {
-      PutNewestFirst(items);
-      feed.items = std::move(items);
+    FeedReading reading = ReadFeed(result.body, result.contentType, QUrl(address));
+    if (reading.error.isEmpty()) {
+      PutNewestFirst(reading.items);
+      feed.items = std::move(reading.items);
       feed.confirmed = now;
       feed.etag = result.etag;
       feed.lastModified = result.lastModified;
-      cache.StoreAnswer({address, "news", {}, result.body, now, result.etag, result.lastModified});
+      cache.StoreAnswer({address, "news", {}, result.body, now, result.etag, result.lastModified, result.contentType});
+      feed.undeclared = reading.undeclared;
+      feed.repaired = reading.repaired;
       store.RecordSuccess(name, now, now);
+      store.RecordReading(name, feed.undeclared.toStdString(), feed.repaired.toStdString());
     } else {
-      store.RecordFailure(name, "feed: " + error.toStdString(), now);
+      store.RecordFailure(name, "feed: " + reading.error.toStdString(), now);
     }
   } else {
     store.RecordFailure(name, DescribeFailure(result), now);
@@ -251,7 +258,7 @@ void RefreshWork::TakeQuote(const std::string& symbol, const QString& address, c
       address, result, ReadQuoteAnswer,
       [&](const QuoteAnswer& answer, std::int64_t now) {
         store.PublishQuote(symbol, answer.figures, now);
-        cache.StoreAnswer({address, "quote", QString::fromStdString(symbol), result.body, now, {}, {}});
+        cache.StoreAnswer({address, "quote", QString::fromStdString(symbol), result.body, now, {}, {}, {}});
         return now;
       },
       [&] {
@@ -303,7 +310,7 @@ void RefreshWork::TakeForecast(const std::string& zip, const QString& address, c
       address, result, ReadTemperatureAnswer,
       [&](const TemperatureAnswer& answer, std::int64_t now) {
         store.PublishWeather(zip, answer.fahrenheit, now);
-        cache.StoreAnswer({address, "forecast", QString::fromStdString(zip), result.body, now, {}, {}});
+        cache.StoreAnswer({address, "forecast", QString::fromStdString(zip), result.body, now, {}, {}, {}});
         return now;
       },
       [] {});
