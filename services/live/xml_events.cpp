@@ -2,6 +2,7 @@
 
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
+#include <libxml/tree.h>
 
 #include <cstring>
 #include <mutex>
@@ -115,6 +116,8 @@ XmlReading ReadXml(const QByteArray& utf8, XmlSink& sink, bool recover, int nest
   xmlSwitchEncoding(parse.context, XML_CHAR_ENCODING_UTF8);
   xmlParseChunk(parse.context, utf8.constData(), static_cast<int>(utf8.size()), 1);
   parse.reading.wellFormed = parse.context->wellFormed != 0;
+  // The parser keeps a declared entity in a document of its own, even when told of it.
+  if (parse.context->myDoc) xmlFreeDoc(parse.context->myDoc);
   xmlFreeParserCtxt(parse.context);
   return parse.reading;
 }
