@@ -83,8 +83,9 @@ bool IsValidUtf8(const QByteArray& bytes) {
   const auto* at = reinterpret_cast<const unsigned char*>(bytes.constData());
   const auto* const end = at + bytes.size();
   while (at < end) {
-    std::uint64_t eight;
-    if (end - at >= 8 && (std::memcpy(&eight, at, 8), (eight & 0x8080808080808080u) == 0)) {
+    std::uint64_t eight = 0x80;
+    if (end - at >= 8) std::memcpy(&eight, at, 8);
+    if ((eight & 0x8080808080808080u) == 0) {
       at += 8;
       continue;
     }

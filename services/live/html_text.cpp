@@ -12,27 +12,17 @@ namespace {
 
 constexpr std::size_t ARENA_START = 32 * 1024;  // bytes; the arena grows as a parse needs
 
-// Elements whose content a browser does not show: scripts, styles, the document's head, and
-// the fallback content of what it shows in their place (frames, plug-ins, media, drawings).
+// Elements whose content is never shown: scripts, styles, templates, and the raw text that
+// stands in for scripts and frames. Of any other element the text shows, its tags gone.
 bool IsHidden(GumboTag tag) {
   switch (tag) {
     case GUMBO_TAG_SCRIPT:
     case GUMBO_TAG_STYLE:
-    case GUMBO_TAG_NOSCRIPT:
     case GUMBO_TAG_TEMPLATE:
-    case GUMBO_TAG_HEAD:
-    case GUMBO_TAG_TITLE:
+    case GUMBO_TAG_NOSCRIPT:
     case GUMBO_TAG_IFRAME:
     case GUMBO_TAG_NOEMBED:
     case GUMBO_TAG_NOFRAMES:
-    case GUMBO_TAG_OBJECT:
-    case GUMBO_TAG_APPLET:
-    case GUMBO_TAG_AUDIO:
-    case GUMBO_TAG_VIDEO:
-    case GUMBO_TAG_CANVAS:
-    case GUMBO_TAG_SVG:
-    case GUMBO_TAG_MAP:
-    case GUMBO_TAG_DATALIST:
       return true;
     default:
       return false;

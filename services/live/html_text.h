@@ -1,5 +1,5 @@
 // The text a browser shows of an HTML fragment from a feed, by an HTML5 parser (gumbo): tags
-// and comments gone, what a browser does not show (scripts, styles, fallback content) dropped,
+// and comments gone, the content of scripts and styles (and of what stands in for them) dropped,
 // character references decoded, white space folded as a browser folds it, images left out. A
 // fragment that still holds references once decoded had them escaped twice, and is decoded
 // once more: "Tom &amp;amp; Jerry" in a feed's HTML is "Tom & Jerry".

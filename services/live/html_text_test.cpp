@@ -19,7 +19,8 @@ TEST(HtmlText, ShowsWhatABrowserShows) {
       {"<ul><li>Ames</li><li>Brook</li></ul>&ldquo;Yes&rdquo;&nbsp;&hellip;", "Ames Brook \u201CYes\u201D\u00A0\u2026",
        "Ames\nBrook\n\u201CYes\u201D\u00A0\u2026"},
       {"<style>p{color:red}</style><noscript>Enable scripts</noscript>Seen<!-- not seen -->", "Seen", "Seen"},
-      {"<video src=\"v.mp4\">Your browser cannot play this</video><svg><title>icon</title></svg>Text", "Text", "Text"},
+      {"<iframe src=\"f.html\"><p>No frames</p></iframe><template>Later</template>Why the <title> tag matters",
+       "Why the tag matters", "Why the tag matters"},
       {"<table><tr><td>Ames</td><td>2</td></tr><tr><td>Brook</td><td>1</td></tr></table>", "Ames 2 Brook 1",
        "Ames 2\nBrook 1"},
       // An unclosed element that has no content in HTML hides nothing after it.

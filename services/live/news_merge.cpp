@@ -105,6 +105,7 @@ std::vector<NewsItem> MergeFeeds(const std::vector<const std::vector<FeedItem>*>
     else
       std::push_heap(heap.begin(), heap.end(), isAfter);
     if (!IsFirstSeen(*item, seen)) continue;
+    // The HTML of a title is read here, for the items the merge reaches alone.
     std::string title = MakeTitle(*item);
     if (title.empty()) continue;
     if (item->id.isEmpty() && item->link.isEmpty() && !seenTitles.insert(title).second) continue;
