@@ -261,23 +261,19 @@ struct CachedContent {
   std::unique_ptr<LiveContent> content;
 };
 
-httplib::Request MakeRequest(const std::string& path, const std::string& name = {}, const std::string& value = {}) {
-  httplib::Request request;
-  request.method = "GET";
-  request.path = path;
-  if (!name.empty()) request.params.emplace(name, value);
-  return request;
+PageRequest MakeRequest(const std::string& path, const std::string& name = {}, const std::string& value = {}) {
+  return MakePageRequest("GET", name.empty() ? path : path + "?" + name + "=" + value);
 }
 
 void BM_AnswerFromLiveContent(benchmark::State& run) {
   const CachedContent cached;
-  const httplib::Request requests[] = {
+  const PageRequest requests[] = {
       MakeRequest("/guests/wap/wap/NYT_HomePage"),
       MakeRequest("/wmlabc/abcnewsheadlines", "cat", "international"),
       MakeRequest("/guests/wap/wap/NYT_HomePage/3"),
       MakeRequest("/custom/ftmarkets-com/wml/quote.asp", "symb", "US:IBM"),
   };
-  const httplib::Request& request = requests[run.range(0)];
+  const PageRequest& request = requests[run.range(0)];
   const PageContext context{*cached.content, QDateTime::currentSecsSinceEpoch(), "For full story visit news2."};
   AnswerRequest(context, request);  // the first request of a symbol asks its source
   std::this_thread::sleep_for(std::chrono::milliseconds(100));

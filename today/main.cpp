@@ -17,6 +17,7 @@
 #include "device_programs.h"
 #include "frame_stats.h"
 #include "item_registry.h"
+#include "registry_notice.h"
 #include "service_notices.h"
 #include "today_menu.h"
 #include "today_options.h"
@@ -70,7 +71,8 @@ void FitStripToItems(TodayScreen& screen, const TodayOptions& options, const QSc
 int RunToday(const TodayOptions& options, const QScreen& display) {
   if (!options.deviceRoot.isEmpty()) SetDeviceRoot(options.deviceRoot.toStdString());
   std::string problem;
-  if (!CheckDeviceRoot(&problem)) {
+  const bool rootUsable = CheckDeviceRoot(&problem);
+  if (!rootUsable) {
     // A registry that can still be read is read: its items and settings show, and changes
     // to them are not kept.
     const bool readable = QFileInfo(QString::fromStdString(GetDeviceRoot() + "/registry.db")).isReadable();
@@ -79,7 +81,8 @@ int RunToday(const TodayOptions& options, const QScreen& display) {
                  readable ? "the items and settings stored there and keeps no change to them"
                           : "its default item with default options");
   }
-  const TodayRunningMark running;  // until the screen is gone and its items have saved
+  const RegistryNotices registryNotices(!rootUsable);  // its last word once the items have saved
+  const TodayRunningMark running;                      // until the screen is gone and its items have saved
   const ServiceNotices notices;
   CreateDevicePrograms();
   const std::u16string plugin = BuiltPlugin();
@@ -105,6 +108,7 @@ int RunToday(const TodayOptions& options, const QScreen& display) {
   if (options.frameStats)
     for (const TodayItem& item : screen.Items())
       if (item.window) WatchItemFrames(item.window);
+  screen.SetNotice(registryNotices.VisibleLine());
   AddScreenMenu(screen);
 
   RunUntilStopped(screen.Window(), options.seconds);

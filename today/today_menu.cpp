@@ -21,6 +21,13 @@ void AddScreenMenu(TodayScreen& screen) {
     menu->addActions(widget->actions());
     PopUpMenu(menu, widget, at);
   });
+  // A notice the person must see heads the menu, where a strip, which has no room for it,
+  // shows it too.
+  if (!screen.Notice().empty()) {
+    auto* notice = new QAction(QString::fromStdU16String(screen.Notice()), widget);
+    notice->setEnabled(false);
+    widget->addAction(notice);
+  }
   bool firstSettings = true;
   for (TodayItem& item : screen.Items()) {
     if (!item.listItem.fOptions) continue;

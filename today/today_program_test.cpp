@@ -30,6 +30,7 @@
 #include "demo_content.h"
 #include "page_server.h"
 #include "testing/foreign_listener.h"
+#include "testing/full_disk.h"
 #include "testing/registry_file.h"
 #include "testing/scoped_device_root.h"
 
@@ -460,6 +461,41 @@ TEST_F(TodayProgramTest, AReadOnlyDeviceRootShowsTheSettingsStoredThere) {
   EXPECT_FALSE(run.out.contains(QRegularExpression(R"(\b\d{1,2}:\d{2}:\d{2} ?(AM|PM)\b)"))) << run.out.toStdString();
   EXPECT_EQ(fs::last_write_time(root / "registry.db"), before);
   EXPECT_TRUE(HasValue(u"Misc", u"Date"));
+}
+
+// A registry on a full disk: the Today screen says so once, shows the settings stored there and
+// writes nothing over them; once space is free again they are all there.
+TEST_F(TodayProgramTest, AFullDiskIsSaidAndTheStoredSettingsStayAsTheyAre) {
+  FullDisk disk(2048);
+  if (!disk.Mounted()) GTEST_SKIP() << "skipped: only root can mount the small file system the disk fills";
+  const fs::path full = fs::path(disk.Path()) / "device";
+  SetDeviceRoot(full.string());
+  HKEY misc = OpenOptions(u"Misc");
+  WriteNumber(misc, u"Date", 0);
+  WriteNumber(misc, u"Time", 0);
+  RegCloseKey(misc);
+  CloseRegistry();
+  SetDeviceRoot(root.string());
+  std::ifstream stored(full / "registry.db", std::ios::binary);
+  const std::string before{std::istreambuf_iterator<char>(stored), {}};
+  ASSERT_TRUE(disk.Fill());
+
+  const Run run = RunTodayFor(6, full);
+  EXPECT_EQ(run.exitCode, 0);
+  for (const char* said : {"registry.db cannot be written (", "No space left on device",
+                           "the items and settings stored there are shown, and no change to them is kept"})
+    EXPECT_EQ(run.err.count(said), 1) << said << " in\n" << run.err.toStdString();
+  EXPECT_TRUE(run.out.contains(TICKER_LINE)) << run.out.toStdString();
+  EXPECT_FALSE(run.out.contains(QRegularExpression(R"(\b\d{1,2}:\d{2}:\d{2} ?(AM|PM)\b)"))) << run.out.toStdString();
+  std::ifstream after(full / "registry.db", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(after), {}), before);
+
+  disk.Free();
+  SetDeviceRoot(full.string());
+  EXPECT_TRUE(HasValue(u"Misc", u"Date"));
+  EXPECT_TRUE(HasValue(u"Misc", u"Time"));
+  CloseRegistry();
+  SetDeviceRoot(root.string());
 }
 
 // Only libraries in the program's own folders and the device root's Windows folder are

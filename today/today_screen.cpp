@@ -120,6 +120,7 @@ LRESULT TodayScreen::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       GetClientRect(window, &client);
       PaintBackground(dc, client);
       if (!strip) PaintHeader(dc, client);
+      if (!strip && !notice.empty()) PaintNotice(dc, client);
       EndPaint(window, &paint);
       return 0;
     }
@@ -140,19 +141,33 @@ LRESULT TodayScreen::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
   }
 }
 
-void TodayScreen::PaintHeader(HDC dc, const RECT& client) {
+// A band of the window in its colour, with one text on it in the header's font.
+void TodayScreen::PaintBand(HDC dc, const RECT& band, COLORREF colour, const std::u16string& text, UINT format) {
   assert(headerFont != nullptr);
-  RECT header{client.left, 0, client.right, HEADER_HEIGHT};
-  HBRUSH shade = CreateSolidBrush(RGB(0x1C, 0x3F, 0x6E));
-  FillRect(dc, &header, shade);
+  HBRUSH shade = CreateSolidBrush(colour);
+  FillRect(dc, &band, shade);
   DeleteObject(shade);
   HGDIOBJ previous = SelectObject(dc, headerFont);
   SetTextColor(dc, TEXT_COLOUR);
   SetBkMode(dc, TRANSPARENT);
-  RECT text{header.left + 8, header.top, header.right - 8, header.bottom};
-  DrawTextW(dc, headerText.c_str(), static_cast<int>(headerText.size()), &text,
-            DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_NOPREFIX);
+  RECT inside{band.left + 6, band.top, band.right - 6, band.bottom};
+  DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &inside, format | DT_VCENTER | DT_LEFT | DT_NOPREFIX);
   SelectObject(dc, previous);
+}
+
+void TodayScreen::PaintHeader(HDC dc, const RECT& client) {
+  PaintBand(dc, RECT{client.left, 0, client.right, HEADER_HEIGHT}, RGB(0x1C, 0x3F, 0x6E), headerText, DT_SINGLELINE);
+}
+
+void TodayScreen::SetNotice(std::u16string text) {
+  notice = std::move(text);
+  if (window != nullptr) InvalidateRect(window, nullptr, TRUE);
+}
+
+// The notice on a band of its own at the foot of the window, below the items.
+void TodayScreen::PaintNotice(HDC dc, const RECT& client) {
+  const RECT band{client.left, std::max(client.bottom - NOTICE_HEIGHT, HEADER_HEIGHT), client.right, client.bottom};
+  PaintBand(dc, band, RGB(0x8A, 0x1C, 0x1C), notice, DT_WORDBREAK);
 }
 
 // Asks every item for its height; any answer of 1 means a height changed.

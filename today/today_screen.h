@@ -47,13 +47,20 @@ class TodayScreen {
   void RefreshItems();
   // Shows the item's options page: its dialog 500, run with its export 241.
   void ShowItemSettings(TodayItem& item);
+  // A line the person must see while the screen runs (a registry that cannot be used): at the
+  // foot of the Today window, and first in its menu. Empty for none.
+  void SetNotice(std::u16string text);
+  const std::u16string& Notice() const { return notice; }
 
   static constexpr int HEADER_HEIGHT = 28;
+  static constexpr int NOTICE_HEIGHT = 34;  // two lines of the header font
 
  private:
   static LRESULT Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
+  void PaintBand(HDC dc, const RECT& band, COLORREF colour, const std::u16string& text, UINT format);
   void PaintHeader(HDC dc, const RECT& client);
+  void PaintNotice(HDC dc, const RECT& client);
   void QueryItemHeights();
   void FollowDate();
 
@@ -61,5 +68,6 @@ class TodayScreen {
   bool strip = false;
   std::deque<TodayItem> items;
   std::u16string headerText;
+  std::u16string notice;
   HFONT headerFont = nullptr;
 };

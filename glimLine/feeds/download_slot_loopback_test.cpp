@@ -1,5 +1,6 @@
 // Pages of every shape fetched into a slot from a real HTTP server on loopback.
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <chrono>
 #include <cstring>

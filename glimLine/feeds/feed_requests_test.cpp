@@ -3,6 +3,7 @@
 #include "feeds/feed_requests.h"
 
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <cstdlib>
 #include <cstring>

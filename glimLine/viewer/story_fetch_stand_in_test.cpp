@@ -2,6 +2,7 @@
 // ticker fetches them: every news category of both services, a story of each, a quote and
 // the weather.
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <cstring>
 #include <optional>

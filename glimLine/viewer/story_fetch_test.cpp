@@ -1,6 +1,7 @@
 #include "viewer/story_fetch.h"
 
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <atomic>
 #include <memory>

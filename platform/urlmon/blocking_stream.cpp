@@ -63,9 +63,9 @@ struct Exchange {
   }
 };
 
-void Ask(QNetworkAccessManager& manager, const QUrl& target, const QElapsedTimer& clock, int deadlineMilliseconds,
-         Exchange& exchange) {
-  exchange.reply.reset(manager.get(MakeRequest(target)));
+void Ask(QNetworkAccessManager& manager, const QUrl& target, const QHostAddress& server, const QElapsedTimer& clock,
+         int deadlineMilliseconds, Exchange& exchange) {
+  exchange.reply.reset(manager.get(MakeRequest(target, server)));
   QNetworkReply* reply = exchange.reply.get();
   // Qt keeps no more of the body than the binding would keep.
   reply->setReadBufferSize(BODY_LIMIT);
@@ -106,13 +106,13 @@ void Ask(QNetworkAccessManager& manager, const QUrl& target, const QElapsedTimer
 
 // Runs on the worker thread: the whole transfer, redirects followed, ended when the deadline
 // passes or a stop comes.
-FetchResult Fetch(const QUrl& address, const QElapsedTimer& clock, int deadlineMilliseconds) {
+FetchResult Fetch(const QUrl& address, QHostAddress server, const QElapsedTimer& clock, int deadlineMilliseconds) {
   QNetworkAccessManager manager;
   FetchResult fetched;
   QUrl target = address;
   for (int redirects = 0;;) {
     Exchange exchange;
-    Ask(manager, target, clock, deadlineMilliseconds, exchange);
+    Ask(manager, target, server, clock, deadlineMilliseconds, exchange);
     const QNetworkReply& reply = *exchange.reply;
     if (redirects == 0) fetched.answered = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
     if (exchange.aborted) {
@@ -120,7 +120,7 @@ FetchResult Fetch(const QUrl& address, const QElapsedTimer& clock, int deadlineM
     } else if (exchange.timedOut) {
       fetched.result = INET_E_CONNECTION_TIMEOUT;
     } else if (IsRedirect(reply) && reply.isFinished()) {
-      fetched.result = RedirectTarget(reply, ++redirects, &target);
+      fetched.result = RedirectTarget(reply, QUrl(target), ++redirects, &target, &server);
       if (SUCCEEDED(fetched.result)) {
         GLIMLINE_TRACE(TraceChannel::Urlmon, "fetch %s: redirected to %s", TracedAddress(address).constData(),
                        TracedAddress(target).constData());
@@ -146,7 +146,8 @@ HRESULT URLOpenBlockingStreamW(LPUNKNOWN, LPCWSTR url, IStream** stream, DWORD, 
   if (FAILED(checked)) return checked;
 
   const auto started = ServerReachLog::Clock::now();
-  if (const HRESULT owner = CheckListenerOwner(address); FAILED(owner)) {
+  QHostAddress server;
+  if (const HRESULT owner = CheckListenerOwner(address, &server); FAILED(owner)) {
     NoteAttempt(address, EndOfAttempt(false, owner), started);
     return owner;
   }
@@ -158,7 +159,7 @@ HRESULT URLOpenBlockingStreamW(LPUNKNOWN, LPCWSTR url, IStream** stream, DWORD, 
   FetchResult fetched;
   const int deadline = CurrentDownloadTimeouts().blockingTotal;
   GLIMLINE_TRACE(TraceChannel::Urlmon, "fetch %s: started", TracedAddress(address).constData());
-  std::thread worker([&] { fetched = Fetch(address, clock, deadline); });
+  std::thread worker([&] { fetched = Fetch(address, server, clock, deadline); });
   worker.join();
   GLIMLINE_TRACE(TraceChannel::Urlmon, "fetch %s: ended with 0x%08X after %lld ms, %lld bytes",
                  TracedAddress(address).constData(), static_cast<unsigned>(fetched.result),

@@ -44,8 +44,12 @@ std::string ServerOf(const QUrl& address) {
   return ((host.contains(':') ? "[" + host + "]" : host) + ":" + QString::number(PortOf(address))).toStdString();
 }
 
-QNetworkRequest MakeRequest(const QUrl& address) {
-  QNetworkRequest request(address);
+QNetworkRequest MakeRequest(const QUrl& address, const QHostAddress& server) {
+  QUrl connected = address;
+  connected.setHost(server.toString());
+  QNetworkRequest request(connected);
+  request.setRawHeader("Host", address.authority(QUrl::RemoveUserInfo | QUrl::FullyEncoded).toLatin1());
+  request.setPeerVerifyName(address.host());
   request.setRawHeader("Cache-Control", "no-cache");
   request.setRawHeader("Pragma", "no-cache");
   // Pages come as sent: uncompressed bodies are handed on as they arrive, and their
@@ -64,13 +68,14 @@ bool IsRedirect(const QNetworkReply& reply) {
   return status >= 300 && status < 400 && reply.attribute(QNetworkRequest::RedirectionTargetAttribute).isValid();
 }
 
-HRESULT RedirectTarget(const QNetworkReply& reply, int redirects, QUrl* target) {
-  const QUrl next = reply.url().resolved(reply.attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl());
-  const QString from = reply.url().scheme(), to = next.scheme();
+HRESULT RedirectTarget(const QNetworkReply& reply, const QUrl& asked, int redirects, QUrl* target,
+                       QHostAddress* server) {
+  const QUrl next = asked.resolved(reply.attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl());
+  const QString from = asked.scheme(), to = next.scheme();
   const bool allowed = redirects <= maximumRedirects && (to == QLatin1String("http") || to == QLatin1String("https")) &&
                        !(from == QLatin1String("https") && to == QLatin1String("http")) && !next.host().isEmpty();
   if (!allowed) return INET_E_REDIRECT_FAILED;
-  const HRESULT owner = CheckListenerOwner(next);
+  const HRESULT owner = CheckListenerOwner(next, server);
   if (FAILED(owner)) return owner;
   *target = next;
   return S_OK;

@@ -1,6 +1,7 @@
 // The asynchronous pull download. Each thread that starts one gets, on first use, network
 // managers of its own; every binding lives on that thread and calls its callback only from
 // that thread's event loop, never inside URLOpenPullStreamW.
+#include <QHostInfo>
 #include <QNetworkReply>
 #include <QObject>
 #include <QThreadStorage>
@@ -125,18 +126,34 @@ class Binding : public QObject {
     inCallback = false;
     if (stopped) return;  // the callback started another binding meanwhile
     GLIMLINE_TRACE(TraceChannel::Urlmon, "pull %s: started", TracedAddress(address).constData());
-    if (const HRESULT owner = CheckListenerOwner(address); FAILED(owner)) {
+    const QList<QHostAddress> known = KnownAddresses(address.host());
+    if (!known.isEmpty()) {
+      RequestChecked(known);
+      return;
+    }
+    // A name is looked up without holding the thread; the binding's time limits run meanwhile.
+    QHostInfo::lookupHost(address.host(), this, [this](const QHostInfo& found) {
+      if (!stopped) RequestChecked(found.addresses());
+    });
+  }
+
+  // Asks for the page at the first of the host's addresses that may be used, or ends.
+  void RequestChecked(const QList<QHostAddress>& candidates) {
+    QHostAddress server;
+    if (const HRESULT owner = ChooseServerAddress(address, candidates, &server); FAILED(owner)) {
       stream->End(owner);
       Stop(owner);
       return;
     }
-    Request(address);
+    Request(address, server);
   }
 
-  // Asks target for the page: the binding's address, or where it was redirected.
-  void Request(const QUrl& target) {
+  // Asks target for the page, connecting to server: the binding's address, or where it was
+  // redirected.
+  void Request(const QUrl& target, const QHostAddress& server) {
+    asked = target;
     manager = &host.managers.Take();
-    reply = manager->get(MakeRequest(target));
+    reply = manager->get(MakeRequest(target, server));
     reply->setReadBufferSize(READ_BUFFER_BYTES);
     connect(reply, &QNetworkReply::requestSent, this, [this] {
       connectTimer.stop();
@@ -158,7 +175,8 @@ class Binding : public QObject {
   // or the binding ends.
   void FollowRedirect() {
     QUrl target;
-    const HRESULT result = RedirectTarget(*reply, ++redirects, &target);
+    QHostAddress server;
+    const HRESULT result = RedirectTarget(*reply, asked, ++redirects, &target, &server);
     if (FAILED(result)) {
       stream->End(result);
       Stop(result);
@@ -169,7 +187,7 @@ class Binding : public QObject {
     DropReply();
     idleTimer.stop();
     connectTimer.start(connectMilliseconds);
-    Request(target);
+    Request(target, server);
   }
 
   // The server answered: a reply with a status came.
@@ -310,6 +328,7 @@ class Binding : public QObject {
 
   BindingHost& host;
   const QUrl address;
+  QUrl asked;  // the address of the request in flight: the binding's, or a redirect's
   const ServerReachLog::Clock::time_point started = ServerReachLog::Clock::now();
   IBindStatusCallback* const callback;
   ByteStream* const stream;

@@ -221,6 +221,29 @@ QString ApplySetting(const QSettings& settings, const QString& group, const QStr
   return QStringLiteral("unknown setting \"%1\" in [%2]").arg(name, group);
 }
 
+// The first line whose value holds a ";" right after an address's text, outside quotes: the
+// settings class takes it for the start of a comment and would drop the rest of the line (the
+// other feeds of a list among them) without a word. 0 when there is none.
+int FindCutAddressLine(const QStringList& lines) {
+  QString section;
+  for (int i = 0; i < lines.size(); ++i) {
+    if (!ReadSettingName(lines[i], section)) continue;
+    const QString value = lines[i].section(u'=', 1);
+    bool quoted = false;
+    for (qsizetype at = 0; at < value.size(); ++at) {
+      const QChar c = value[at];
+      if (quoted && c == u'\\') {
+        ++at;
+      } else if (c == u'"') {
+        quoted = !quoted;
+      } else if (!quoted && c == u';' && at > 0 && !value[at - 1].isSpace()) {
+        return i + 1;
+      }
+    }
+  }
+  return 0;
+}
+
 // A list as the settings class reads it back: items with a comma, quote, semicolon or
 // backslash are quoted.
 QString WriteList(const QStringList& items) {
@@ -259,6 +282,13 @@ bool ParseLiveConfig(const QByteArray& text, const QString& path, LiveConfig& co
   const int malformed = FindMalformedLine(lines);
   if (malformed > 0 || settings.status() != QSettings::NoError) {
     error = QStringLiteral("%1:%2: not a setting, a section or a comment").arg(path).arg(malformed);
+    return false;
+  }
+  if (const int cut = FindCutAddressLine(lines); cut > 0) {
+    error = QStringLiteral("%1:%2: ").arg(path).arg(cut) +
+            QStringLiteral(
+                "\";\" inside a value begins a comment here and would drop the rest of the line; write "
+                "it as %3B, or put the value in double quotes");
     return false;
   }
   config = LiveConfig{};

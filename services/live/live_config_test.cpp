@@ -95,6 +95,8 @@ TEST(LiveConfig, RefusesABadSettingWithItsLineAndTheReason) {
       {"stray = 1\n[news]\n", 1, "outside any section"},
       {"[colours]\nred = 1\n", 2, "unknown setting \"red\" in [colours]"},
       {"[news]\nthis line is no setting\n", 2, "not a setting"},
+      {"[news]\n; three feeds\nworld = https://a.example/x;sid=1, https://b.example/, https://c.example/\n", 3,
+       "write it as %3B"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -110,6 +112,15 @@ TEST(LiveConfig, RefusesABadSettingWithItsLineAndTheReason) {
   QString error;
   EXPECT_FALSE(ReadLiveConfig("/nonexistent/services.conf", config, error));
   EXPECT_TRUE(error.contains("cannot be read"));
+}
+
+// A ";" after a blank is a comment, as ever; inside double quotes it is part of the address.
+TEST(LiveConfig, TakesASemicolonInQuotesAndAfterABlankAsWritten) {
+  const QByteArray text = "[news]\nworld = \"https://a.example/x;sid=1\", https://b.example/ ; a comment\n";
+  LiveConfig config;
+  QString error;
+  ASSERT_TRUE(ParseLiveConfig(text, "services.conf", config, error)) << error.toStdString();
+  EXPECT_EQ(config.feeds[0], (QStringList{"https://a.example/x;sid=1", "https://b.example/"}));
 }
 
 }  // namespace

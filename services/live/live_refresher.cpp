@@ -13,6 +13,7 @@
 #include "content_cache.h"
 #include "feed_reader.h"
 #include "news_merge.h"
+#include "public_address.h"
 #include "quote_weather_answers.h"
 #include "upstream_fetch.h"
 
@@ -25,6 +26,15 @@ constexpr std::chrono::milliseconds PUBLISH_PERIOD{1000};
 
 std::chrono::milliseconds Period(double seconds) {
   return std::chrono::milliseconds(std::max<long long>(1, std::llround(seconds * 1000)));
+}
+
+// A feed's items as the merge takes them: newest first, each with its public story address.
+FeedReading ReadFeedItems(const QByteArray& body, const QByteArray& contentType, const QString& address) {
+  const QUrl feed(address);
+  FeedReading reading = ReadFeed(body, contentType, feed);
+  for (FeedItem& item : reading.items) item.link = MakeStoryAddress(item.link, feed);
+  PutNewestFirst(reading.items);
+  return reading;
 }
 
 QString Encode(const std::string& value) {
@@ -141,9 +151,8 @@ bool RefreshWork::RestoreAnswer(const StoredAnswer& answer) {
   if (answer.kind == u"news") {
     const auto found = feeds.find(answer.address);
     if (found == feeds.end()) return false;
-    FeedReading reading = ReadFeed(answer.body, answer.contentType, QUrl(answer.address));
+    FeedReading reading = ReadFeedItems(answer.body, answer.contentType, answer.address);
     if (!reading.error.isEmpty()) return false;
-    PutNewestFirst(reading.items);
     Feed& feed = found->second;
     feed.items = std::move(reading.items);
     feed.undeclared = reading.undeclared;
@@ -194,9 +203,8 @@ void RefreshWork::TakeFeed(const QString& address, const FetchResult& result) {
     cache.ConfirmAnswer(address, now);
     store.RecordSuccess(name, now, now);
   } else if (result.status == 200) {
-    FeedReading reading = ReadFeed(result.body, result.contentType, QUrl(address));
+    FeedReading reading = ReadFeedItems(result.body, result.contentType, address);
     if (reading.error.isEmpty()) {
-      PutNewestFirst(reading.items);
       feed.items = std::move(reading.items);
       feed.confirmed = now;
       feed.etag = result.etag;

@@ -5,9 +5,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QUrl>
-#include <QUrlQuery>
 
 #include <algorithm>
+
+#include "public_address.h"
 
 namespace {
 
@@ -20,21 +21,6 @@ QJsonValue MakeTime(std::int64_t unixSeconds) {
 
 QJsonValue MakeNote(const std::string& note) {
   return note.empty() ? QJsonValue(QJsonValue::Null) : QJsonValue(QString::fromStdString(note));
-}
-
-// An address as the status shows it: without user information, and with the value of every
-// query item masked, as both may hold credentials or tokens.
-QString MaskAddress(const std::string& address) {
-  QUrl url(QString::fromStdString(address));
-  url.setUserInfo({});
-  if (url.hasQuery()) {
-    QUrlQuery query(url);
-    QList<std::pair<QString, QString>> items = query.queryItems(QUrl::FullyEncoded);
-    for (auto& item : items) item.second = QStringLiteral("*");
-    query.setQueryItems(items);
-    url.setQuery(query);
-  }
-  return url.toString(QUrl::FullyEncoded);
 }
 
 }  // namespace
@@ -173,7 +159,7 @@ std::string LiveStore::DescribeStatus(std::int64_t now) {
     std::lock_guard guard(lock);
     for (const auto& [address, upstream] : upstreams) {
       list.append(QJsonObject{
-          {"address", MaskAddress(address)},
+          {"address", MaskAddress(QUrl(QString::fromStdString(address)))},
           {"kind", QString::fromStdString(upstream.kind)},
           {"subject", QString::fromStdString(upstream.subject)},
           {"lastAttempt", MakeTime(upstream.lastAttempt)},

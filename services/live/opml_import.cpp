@@ -102,7 +102,16 @@ QString DescribeRefusal(const std::vector<const OpmlFeed*>& added, const QString
 bool ReadOpml(const QByteArray& body, std::vector<OpmlFeed>& feeds, QString& error) {
   feeds.clear();
   QXmlStreamReader xml(body);
-  if (!xml.readNextStartElement() || xml.name() != u"opml") {
+  // Entities would be expanded as the outlines are read: a few of them repeated in an address
+  // make a small file's feeds many megabytes. An OPML list has no use for a document type.
+  while (!xml.atEnd() && xml.readNext() != QXmlStreamReader::StartElement) {
+    if (xml.tokenType() == QXmlStreamReader::DTD) {
+      error = QStringLiteral("declares a document type or entities (line %1), which an OPML list has no use for")
+                  .arg(xml.lineNumber());
+      return false;
+    }
+  }
+  if (xml.tokenType() != QXmlStreamReader::StartElement || xml.name() != u"opml") {
     error = QStringLiteral("not an OPML document");
     return false;
   }
@@ -156,8 +165,18 @@ bool ImportOpml(const QString& opmlPath, const QString& configPath, QString& rep
   report = counts.isEmpty() ? QStringLiteral("no new feeds") : QStringLiteral("added feeds: ") + counts.join(", ");
   if (added.empty()) return true;
 
-  // Written only if the services will read it back as meant.
+  // Written only if the services will read it back as meant: within the size they read, and
+  // with every feed as written.
   const QByteArray written = lines.join(u'\n').toUtf8();
+  if (written.size() > CONFIG_SIZE_LIMIT) {
+    error = QStringLiteral(
+                "%1: with the new feeds the configuration would be %2 bytes, larger than the %3 bytes the "
+                "services read; it is left as it was")
+                .arg(configPath.isEmpty() ? QStringLiteral("the configuration") : configPath)
+                .arg(written.size())
+                .arg(CONFIG_SIZE_LIMIT);
+    return false;
+  }
   LiveConfig readBack;
   QString readError;
   if (!ParseLiveConfig(written, configPath, readBack, readError) || readBack.feeds != config.feeds) {

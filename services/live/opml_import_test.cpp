@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include "config_file.h"
 #include "live_config.h"
 #include "opml_import.h"
 #include "testing/upstream_stand_in.h"
@@ -86,6 +87,48 @@ TEST(OpmlImport, RefusesWhatIsNotOpml) {
     EXPECT_FALSE(ReadOpml(body, feeds, error)) << body.toStdString();
     EXPECT_FALSE(error.isEmpty());
   }
+}
+
+// Entities would multiply a small file's addresses: a document type, with entities or
+// without, is refused like a feed's, before any outline is read.
+TEST(OpmlImport, RefusesADocumentTypeOrEntities) {
+  const QByteArray outline = "<opml><body><outline text=\"W\" xmlUrl=\"https://a.example/&w;\"/></body></opml>";
+  for (const QByteArray& body :
+       {"<?xml version=\"1.0\"?>\n<!DOCTYPE opml [<!ENTITY w \"" + QByteArray("x").repeated(1000) + "\">]>" + outline,
+        QByteArray("<!DOCTYPE opml>\n<opml><body><outline xmlUrl=\"https://a.example/rss\"/></body></opml>")}) {
+    std::vector<OpmlFeed> feeds;
+    QString error;
+    EXPECT_FALSE(ReadOpml(body, feeds, error));
+    EXPECT_TRUE(error.startsWith("declares a document type or entities")) << error.toStdString();
+    EXPECT_TRUE(feeds.empty());
+  }
+}
+
+// An import whose configuration would be larger than the services read at their start is
+// refused, naming the limit, and changes nothing.
+TEST(OpmlImport, RefusesAConfigurationLargerThanTheStartReads) {
+  QTemporaryDir folder;
+  const QString config = folder.filePath("services.conf");
+  QFile file(config);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  const QByteArray padding = "; " + QByteArray("x").repeated(1000) + "\n";
+  QByteArray text = DefaultConfigText();
+  while (text.size() + padding.size() < CONFIG_SIZE_LIMIT - 2000) text += padding;
+  file.write(text);
+  file.close();
+  QByteArray outlines;
+  for (int i = 0; i < 200; ++i)
+    outlines += "<outline xmlUrl=\"https://feeds.example/" + QByteArray::number(i) + "/rss\"/>";
+  const QString opml = folder.filePath("subscriptions.opml");
+  QFile list(opml);
+  ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+  list.write("<opml><body>" + outlines + "</body></opml>");
+  list.close();
+  QString report, error;
+  EXPECT_FALSE(ImportOpml(opml, config, report, error)) << report.toStdString();
+  EXPECT_TRUE(error.contains("larger than the 4194304 bytes the services read; it is left as it was"))
+      << error.toStdString();
+  EXPECT_EQ(ReadText(config), text);
 }
 
 // Folders within folders are read without recursion: a feed deep inside takes the category

@@ -11,6 +11,8 @@
 #include <memory>
 #include <utility>
 
+#include "public_address.h"
+
 namespace {
 
 const QByteArray USER_AGENT = QByteArrayLiteral("glimline-services/" GLIMLINE_SERVICES_VERSION);
@@ -63,6 +65,10 @@ struct UpstreamFetcher::Exchange {
   FetchRequest request;  // as configured
   std::function<void(const FetchResult&)> done;
   QUrl current;  // the address asked now
+  // The addresses of each host asked in this exchange, looked up once and checked: every
+  // connection goes to one of these, never to a second answer for the same name.
+  QHash<QString, QList<QHostAddress>> resolved;
+  QList<QHostAddress> servers;  // those of the current address's host still to try
   int redirects = 0;
   QPointer<QNetworkReply> reply;  // the reply in flight, none while a redirect is looked at
   QByteArray body;
@@ -114,10 +120,56 @@ void UpstreamFetcher::Begin(const std::shared_ptr<Exchange>& exchange) {
   Ask(exchange, exchange->request.address);
 }
 
+// Asks for address: its host's addresses looked up (once per exchange) and, unless it is the
+// configured server, refused if any is of this machine or its networks; then asked at them.
 void UpstreamFetcher::Ask(const std::shared_ptr<Exchange>& exchange, const QUrl& address) {
   exchange->current = address;
+  const QString host = address.host().toLower();
+  const auto found = exchange->resolved.constFind(host);
+  if (found != exchange->resolved.constEnd()) {
+    AskChecked(exchange, *found);
+    return;
+  }
+  if (QHostAddress literal; literal.setAddress(host)) {
+    AskChecked(exchange, {literal});
+    return;
+  }
+  QHostInfo::lookupHost(host, &manager, [this, exchange, host](const QHostInfo& found) {
+    if (exchange->finished) return;
+    if (found.error() != QHostInfo::NoError || found.addresses().isEmpty()) {
+      Fail(exchange, QStringLiteral("%1 cannot be found: %2").arg(host, found.errorString()));
+      return;
+    }
+    AskChecked(exchange, found.addresses());
+  });
+}
+
+void UpstreamFetcher::AskChecked(const std::shared_ptr<Exchange>& exchange, const QList<QHostAddress>& addresses) {
+  const QUrl& address = exchange->current;
+  exchange->resolved.insert(address.host().toLower(), addresses);
+  if (!IsSameServer(address, exchange->request.address)) {
+    for (const QHostAddress& server : addresses) {
+      if (IsInternalAddress(server)) {
+        Fail(exchange, QStringLiteral("redirect to %1 refused: %2 is a loopback, link-local or private address")
+                           .arg(address.host(), server.toString()));
+        return;
+      }
+    }
+  }
+  exchange->servers = addresses;
+  AskNextServer(exchange);
+}
+
+// Asks the current address at the next of its host's addresses, keeping the host's name for
+// the Host header and the certificate.
+void UpstreamFetcher::AskNextServer(const std::shared_ptr<Exchange>& exchange) {
+  const QUrl& address = exchange->current;
+  QUrl connected = address;
+  connected.setHost(exchange->servers.takeFirst().toString());
   exchange->body.clear();
-  QNetworkRequest http(address);
+  QNetworkRequest http(connected);
+  http.setRawHeader("Host", address.authority(QUrl::RemoveUserInfo | QUrl::FullyEncoded).toLatin1());
+  http.setPeerVerifyName(address.host());
   http.setHeader(QNetworkRequest::UserAgentHeader, USER_AGENT);
   http.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
   http.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
@@ -150,6 +202,12 @@ void UpstreamFetcher::TakeReply(const std::shared_ptr<Exchange>& exchange) {
   reply->deleteLater();
   FetchResult result;
   const QNetworkReply::NetworkError error = reply->error();
+  // A server address that takes no connection gives way to the host's next one.
+  if (exchange->failure.isEmpty() && !exchange->servers.isEmpty() &&
+      (error == QNetworkReply::ConnectionRefusedError || error == QNetworkReply::HostNotFoundError)) {
+    AskNextServer(exchange);
+    return;
+  }
   if (exchange->failure.isEmpty() && (error == QNetworkReply::NoError || IsStatusError(error))) {
     result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const QUrl location = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
@@ -182,25 +240,7 @@ void UpstreamFetcher::Redirect(const std::shared_ptr<Exchange>& exchange, const 
     Fail(exchange, QStringLiteral("more than %1 redirects").arg(UPSTREAM_REDIRECT_LIMIT));
     return;
   }
-  if (IsSameServer(target, exchange->request.address)) {
-    Ask(exchange, target);
-    return;
-  }
-  const QString refused = QStringLiteral("redirect to %1 refused: ").arg(target.host());
-  QHostInfo::lookupHost(target.host(), &manager, [this, exchange, target, refused](const QHostInfo& found) {
-    if (exchange->finished) return;
-    if (found.error() != QHostInfo::NoError) {
-      Fail(exchange, refused + found.errorString());
-      return;
-    }
-    for (const QHostAddress& address : found.addresses()) {
-      if (IsInternalAddress(address)) {
-        Fail(exchange, refused + address.toString() + QStringLiteral(" is a loopback, link-local or private address"));
-        return;
-      }
-    }
-    Ask(exchange, target);
-  });
+  Ask(exchange, target);
 }
 
 // Ends the exchange with the reason given: at once while a redirect is looked at, else once
@@ -220,8 +260,12 @@ void UpstreamFetcher::Fail(const std::shared_ptr<Exchange>& exchange, const QStr
 void UpstreamFetcher::Finish(const std::shared_ptr<Exchange>& exchange, FetchResult result) {
   exchange->finished = true;
   exchange->deadline.stop();
+  // An error text may name the address: as the log and the status show it, masked.
+  const QUrl& address = exchange->request.address;
+  for (const QString& written : {address.toString(), address.toString(QUrl::FullyEncoded)})
+    if (!written.isEmpty()) result.error.replace(written, MaskAddress(address));
   if (log) {
-    const QByteArray name = exchange->request.address.toEncoded();
+    const QByteArray name = MaskAddress(address).toUtf8();
     const long long ms = exchange->started.elapsed();
     if (result.status != 0)
       std::fprintf(stderr, "upstream %s: %d, %lld bytes, %lld ms\n", name.constData(), result.status,

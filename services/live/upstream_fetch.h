@@ -2,7 +2,9 @@
 // on the whole exchange, at most five redirects, none to another scheme or from https to http,
 // and none to a loopback, link-local or private address other than the configured address's
 // own host and port (a feed must not aim the services at this machine or its network; an
-// address a person configured there stays allowed), a 4 MB limit on the body, the system's
+// address a person configured there stays allowed), each host looked up once per request and
+// connected to at exactly the addresses checked (a name that answers otherwise the second time
+// cannot lead a redirect elsewhere), a 4 MB limit on the body, the system's
 // certificates, a User-Agent naming the program, no cookies, and one request in flight per
 // address, at most FETCH_CONCURRENCY at once. Lives on the thread that made it, which runs the
 // callbacks.
@@ -62,6 +64,8 @@ class UpstreamFetcher {
   struct Exchange;
   void Begin(const std::shared_ptr<Exchange>& exchange);
   void Ask(const std::shared_ptr<Exchange>& exchange, const QUrl& address);
+  void AskChecked(const std::shared_ptr<Exchange>& exchange, const QList<QHostAddress>& addresses);
+  void AskNextServer(const std::shared_ptr<Exchange>& exchange);
   void TakeReply(const std::shared_ptr<Exchange>& exchange);
   void Redirect(const std::shared_ptr<Exchange>& exchange, const QUrl& target);
   void Fail(const std::shared_ptr<Exchange>& exchange, const QString& why);

@@ -185,6 +185,17 @@ TEST_F(LiveServicesTest, ARedirectNeverLeadsBackIntoThisMachineOrItsNetwork) {
   EXPECT_EQ(other.Requests("/_control/fault"), 0);
 }
 
+// A name is looked up once and its addresses tried in turn, the connection made to exactly the
+// address checked, while the request still names the host it was configured with.
+TEST_F(LiveServicesTest, ANameIsAskedAtTheAddressesItWasCheckedAtUnderItsOwnName) {
+  const std::string port = std::to_string(QUrl(Feed("/")).port());
+  const QString address = QString::fromStdString("http://localhost:" + port + "/feeds/gazette.xml");
+  config.feeds = {QStringList{address}};
+  Start();
+  ASSERT_TRUE(WaitFor([&] { return !ReadTitles(Page(WORLD_PAGE), 2).empty(); })) << Page("/_status");
+  EXPECT_EQ(upstream.LastHeader("/feeds/gazette.xml", "Host"), "localhost:" + port);
+}
+
 // At most FETCH_CONCURRENCY requests are in flight; the others wait, their time limit counted
 // from their start, so a feed behind hung ones is still read.
 TEST_F(LiveServicesTest, RequestsBeyondTheConcurrencyWaitTheirTurnWithTheirWholeTime) {

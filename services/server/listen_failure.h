@@ -1,8 +1,7 @@
 // Why the services cannot listen on 127.0.0.1:PORT, said so that a person can act on it: the
-// cause (the address in use, no permission) and, for a port in use, who holds it. Linux names
-// the owner of every socket in /proc/net/tcp and /proc/net/tcp6, and the process that has it
-// open in /proc/PID/fd, where we may look (a program of another user we can name only by its
-// user).
+// cause (the address in use, no permission) and, for a port in use, who holds it. The kernel
+// names the owner of every socket (sockowner), and the process that has it open in
+// /proc/PID/fd, where we may look (a program of another user we can name only by its user).
 #pragma once
 
 #include <sys/types.h>

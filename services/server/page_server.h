@@ -4,27 +4,40 @@
 //   /_control/fault?path=PREFIX&kind=KIND&value=N   add or change a fault
 //   /_control/reset                                 remove every fault
 //   /_control/faults                                list the faults in force
-// It answers only requests that name it by its own address (else 421), refuses control
-// requests that a browser makes for a web page (403), and reads no request body larger than
-// REQUEST_BODY_LIMIT (413). It serves from its construction to its destruction.
+// It serves its own user alone: a connection from another user's program is closed at once
+// (said once per user on standard error). It answers only requests that name it by its own
+// address (else 421), refuses requests that a browser makes for a web page (403), and holds
+// every request to the bounds below, on one event loop, so that slow or greedy clients cannot
+// keep the others waiting. It serves from its construction to its destruction.
 #pragma once
 
-#include <httplib.h>
-
-#include <condition_variable>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 
 #include "content_source.h"
 #include "service_faults.h"
 
 constexpr int DEFAULT_SERVICE_PORT = 8650;
-constexpr std::size_t REQUEST_BODY_LIMIT = 1024;  // the ticker sends no body, a control request a small one
 constexpr const char* STAND_IN_STORY_END_SENTENCE = "For full story visit news2.localhost.";
+
+// The bounds of a request. A head (request line and header fields) larger than
+// HEADER_BYTES_LIMIT or with more than HEADER_COUNT_LIMIT fields gets 431, a body larger than
+// REQUEST_BODY_LIMIT 413 (the ticker sends no body, a control request a small one); either
+// closes the connection. A head must have come whole within HEADER_DEADLINE of the connection's
+// beginning to wait for it (an idle connection ends then too), its body within BODY_DEADLINE,
+// and each part of an answer must be taken within WRITE_DEADLINE; else the connection ends.
+constexpr std::size_t HEADER_BYTES_LIMIT = 8 * 1024;
+constexpr std::size_t HEADER_COUNT_LIMIT = 64;
+constexpr std::size_t REQUEST_BODY_LIMIT = 1024;
+constexpr std::chrono::seconds HEADER_DEADLINE{5};
+constexpr std::chrono::seconds BODY_DEADLINE{10};
+constexpr std::chrono::seconds WRITE_DEADLINE{10};
+// Connections open at once. A new one beyond them drops the connection that has waited longest
+// for its request; when every connection is being answered, the new one is closed.
+constexpr std::size_t CONNECTION_LIMIT = 256;
 
 struct ServiceOptions {
   std::shared_ptr<ContentSource> content;  // required: where the pages take their content from
@@ -36,42 +49,21 @@ struct ServiceOptions {
   std::function<void(const std::string& target)> requestSeen;
 };
 
-// The two ends of the connection a request came in on.
-struct Connection {
-  int localPort;
-  int remotePort;
-  std::string remoteAddress;
-};
-
 class PageServer {
  public:
   // Binds 127.0.0.1:port (0 picks a free port) and serves on threads of its own; Port() is
   // -1 if it could not bind.
   PageServer(ServiceOptions options, int port);
-  // Ends every response in progress (delays, trickles, hangs), stops listening and waits for
-  // the server's threads. A hung response also ends when its client leaves.
+  // Ends every connection and response in progress (delays, trickles, hangs), stops listening
+  // and waits for the server's threads.
   ~PageServer();
   PageServer(const PageServer&) = delete;
   PageServer& operator=(const PageServer&) = delete;
 
-  int Port() const { return port; }
-  FaultTable& Faults() { return faults; }
+  int Port() const;
+  FaultTable& Faults();
 
  private:
-  std::int64_t Now() const;
-  bool WaitUnlessStopping(std::chrono::milliseconds duration);
-  void HoldWhileClientWaits(const Connection& connection, std::chrono::milliseconds limit);
-  bool SendBodyPart(const Connection& connection, const std::string& body, const FaultPlan& plan, std::size_t offset,
-                    httplib::DataSink& sink);
-  void AnswerPage(const httplib::Request& request, httplib::Response& response);
-  void AnswerControl(const httplib::Request& request, httplib::Response& response);
-
-  ServiceOptions options;
-  FaultTable faults;
-  httplib::Server http;
-  std::mutex stopLock;
-  std::condition_variable stopSignal;
-  bool stopping = false;
-  int port = -1;
-  std::thread listener;
+  struct Engine;
+  std::unique_ptr<Engine> engine;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -11,6 +12,8 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
            return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
          });
 }
+
+bool EqualsNoCase(std::string_view a, std::string_view b) { return a.size() == b.size() && StartsWithNoCase(a, b); }
 
 }  // namespace
 
@@ -25,8 +28,33 @@ bool IsOwnHost(std::string_view host, int port) {
   return false;
 }
 
-bool IsFromBrowser(const httplib::Request& request) {
-  return request.has_header("Origin") ||
+bool IsFromWebPage(const PageRequest& request) {
+  if (HasHeader(request, "Origin")) return true;
+  if (!HasHeader(request, "Sec-Fetch-Site")) return false;
+  const std::string site = HeaderValue(request, "Sec-Fetch-Site");
+  return !EqualsNoCase(site, "none") && !EqualsNoCase(site, "same-origin");
+}
+
+bool IsFromBrowser(const PageRequest& request) {
+  return HasHeader(request, "Origin") ||
          std::any_of(request.headers.begin(), request.headers.end(),
                      [](const auto& header) { return StartsWithNoCase(header.first, "Sec-Fetch-"); });
+}
+
+std::string EscapeForLog(std::string_view text) {
+  std::string shown;
+  shown.reserve(text.size());
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte == '\\') {
+      shown += "\\\\";
+    } else if (byte < 0x20 || byte >= 0x7F) {
+      char escaped[5];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+      shown += escaped;
+    } else {
+      shown += c;
+    }
+  }
+  return shown;
 }

@@ -18,17 +18,17 @@ int ParsePositive(std::string_view text) {
   return (result == std::errc() && end == text.data() + text.size() && number > 0) ? number : 0;
 }
 
-ServicePage AnswerService1Headlines(const PageContext& context, const httplib::Request& request) {
+ServicePage AnswerService1Headlines(const PageContext& context, const PageRequest& request) {
   // The entertainment page is asked for as "?entertainment=us", the others as "?cat=...".
-  const NewsSection* section = request.has_param("cat") ? FindService1Section(request.get_param_value("cat"))
-                               : request.get_param_value("entertainment") == "us" ? FindService1Section("entertainment")
-                                                                                  : nullptr;
+  const NewsSection* section = HasParam(request, "cat") ? FindService1Section(ParamValue(request, "cat"))
+                               : ParamValue(request, "entertainment") == "us" ? FindService1Section("entertainment")
+                                                                              : nullptr;
   return section ? BuildService1Headlines(context, *section) : ServicePage{};
 }
 
-ServicePage AnswerService1Story(const PageContext& context, const httplib::Request& request) {
-  const NewsSection* section = FindService1Section(request.get_param_value("cat"));
-  const int index = ParsePositive(request.get_param_value("index"));
+ServicePage AnswerService1Story(const PageContext& context, const PageRequest& request) {
+  const NewsSection* section = FindService1Section(ParamValue(request, "cat"));
+  const int index = ParsePositive(ParamValue(request, "index"));
   return section ? BuildService1Digest(context, *section, index) : ServicePage{};
 }
 
@@ -43,14 +43,14 @@ ServicePage AnswerService2(const PageContext& context, std::string_view rest) {
 
 }  // namespace
 
-ServicePage AnswerRequest(const PageContext& context, const httplib::Request& request) {
+ServicePage AnswerRequest(const PageContext& context, const PageRequest& request) {
   const std::string_view path = request.path;
   if (path == QUOTE_PATH) {
-    const std::string symbol = request.get_param_value("symb");
+    const std::string symbol = ParamValue(request, "symb");
     if (symbol.rfind("US:", 0) != 0) return ServicePage{};
     return BuildQuotePage(context, std::string_view(symbol).substr(3));
   }
-  if (path == WEATHER_PATH) return BuildWeatherPage(context, request.get_param_value("thisZip"));
+  if (path == WEATHER_PATH) return BuildWeatherPage(context, ParamValue(request, "thisZip"));
   if (path == SERVICE1_HEADLINES_PATH) return AnswerService1Headlines(context, request);
   if (path == SERVICE1_DIGEST_PATH || path == SERVICE1_STORY_PATH) return AnswerService1Story(context, request);
   if (path.substr(0, SERVICE2_PREFIX.size()) == SERVICE2_PREFIX)

@@ -67,9 +67,10 @@ class LiveServicesTest : public ::testing::Test {
 
   QString Feed(const std::string& path) const { return QString::fromStdString(upstream.Address(path)); }
 
-  void Start() {
+  // The services on the configuration, with the upstream fetches logged when asked.
+  void Start(bool log = false) {
     const auto clock = [this] { return now.load(); };
-    content = std::make_shared<LiveContent>(LiveOptions{config, cache.filePath("services.sqlite"), false, clock});
+    content = std::make_shared<LiveContent>(LiveOptions{config, cache.filePath("services.sqlite"), log, clock});
     ServiceOptions options;
     options.content = content;
     options.clock = clock;

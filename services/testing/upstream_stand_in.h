@@ -84,7 +84,7 @@ class UpstreamStandIn {
   void Answer(const httplib::Request& request, httplib::Response& response) {
     std::unique_lock guard(lock);
     ++requests[request.path];
-    for (const char* name : {"If-None-Match", "User-Agent"})
+    for (const char* name : {"If-None-Match", "User-Agent", "Host"})
       lastHeaders[request.path + "\n" + name] = request.get_header_value(name);
     const auto found = routes.find(request.path);
     if (found == routes.end()) {

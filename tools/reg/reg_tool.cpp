@@ -75,6 +75,24 @@ int Changed(std::ostream& err) {
 }
 
 // A command line that does not fit the usage: one line.
+// Why a key could not be opened: the registry could not be read at all, or it has no such key.
+std::string MissingKey(HKEY root, const std::u16string& path) {
+  std::string problem;
+  if (CheckRegistry(&problem) == RegistryState::Unreadable)
+    return "the registry " + GetDeviceRoot() + "/registry.db cannot be read (" + problem + ")";
+  return "no such key: " + FormatKeyPath(root, path);
+}
+
+// Why a change was refused: the registry cannot be written (a full or failing disk, a folder
+// that cannot be written), or it refused the change itself.
+std::string Refusal(const std::string& what) {
+  std::string problem;
+  const RegistryState state = CheckRegistry(&problem);
+  if (state == RegistryState::Usable) return "the registry refused " + what + "; nothing changed";
+  return "the registry " + GetDeviceRoot() + "/registry.db cannot be " +
+         (state == RegistryState::ReadOnly ? "written" : "read") + " (" + problem + "); nothing changed";
+}
+
 int FailUsage(std::ostream& err, const std::string& message) {
   err << "glimline-reg: " << message << " (see --help)\n";
   return EXIT_BAD_INPUT;
@@ -269,7 +287,7 @@ int Query(const CommandLine& line, std::ostream& out, std::ostream& err) {
   if (!ParseKey(line.words[1], &root, &path, &error)) return Fail(err, EXIT_BAD_INPUT, error);
   HeldKey key;
   if (RegOpenKeyExW(root, path.c_str(), 0, KEY_READ, &key.key) != ERROR_SUCCESS)
-    return Fail(err, EXIT_FAILED, "no such key: " + FormatKeyPath(root, path));
+    return Fail(err, EXIT_FAILED, MissingKey(root, path));
   std::ostringstream text;
   WriteRegHeader(text);
   WriteRegSectionStart(text, root, path);
@@ -312,7 +330,7 @@ int Add(const CommandLine& line, std::ostream& err) {
            RegSetValueExW(key.key, value.name.c_str(), 0, value.type, value.data.data(),
                           static_cast<DWORD>(value.data.size())) == ERROR_SUCCESS;
   });
-  if (status != ERROR_SUCCESS) return Fail(err, EXIT_FAILED, "the registry refused the value; nothing changed");
+  if (status != ERROR_SUCCESS) return Fail(err, EXIT_FAILED, Refusal("the value"));
   return Changed(err);
 }
 
@@ -324,8 +342,7 @@ int Delete(const CommandLine& line, std::ostream& err) {
   if (!ParseKey(line.words[1], &root, &path, &error)) return Fail(err, EXIT_BAD_INPUT, error);
   if (line.words.size() == 2) {
     if (path.empty()) return Fail(err, EXIT_BAD_INPUT, "a root key cannot be deleted");
-    if (RegDeleteKeyW(root, path.c_str()) != ERROR_SUCCESS)
-      return Fail(err, EXIT_FAILED, "no such key: " + FormatKeyPath(root, path));
+    if (RegDeleteKeyW(root, path.c_str()) != ERROR_SUCCESS) return Fail(err, EXIT_FAILED, MissingKey(root, path));
     return Changed(err);
   }
   HeldKey key;
@@ -342,6 +359,9 @@ int Export(const CommandLine& line, std::ostream& out, std::ostream& err) {
   std::ostringstream text;
   WriteRegHeader(text);
   if (line.words.size() == 1) {
+    // An export of a registry that cannot be read would be an empty backup.
+    if (std::string problem; CheckRegistry(&problem) == RegistryState::Unreadable)
+      return Fail(err, EXIT_FAILED, MissingKey(HKEY_LOCAL_MACHINE, u""));
     for (HKEY root : {HKEY_CLASSES_ROOT, HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) ExportTree(text, root, u"", root);
   } else {
     HKEY root = nullptr;
@@ -350,7 +370,7 @@ int Export(const CommandLine& line, std::ostream& out, std::ostream& err) {
     if (!ParseKey(line.words[1], &root, &path, &error)) return Fail(err, EXIT_BAD_INPUT, error);
     HeldKey key;
     if (RegOpenKeyExW(root, path.c_str(), 0, KEY_READ, &key.key) != ERROR_SUCCESS)
-      return Fail(err, EXIT_FAILED, "no such key: " + FormatKeyPath(root, path));
+      return Fail(err, EXIT_FAILED, MissingKey(root, path));
     ExportTree(text, root, path, key.key);
   }
   out << text.str();
@@ -381,7 +401,7 @@ int Import(const CommandLine& line, std::ostream& err) {
     }
     return true;
   });
-  if (status != ERROR_SUCCESS) return Fail(err, EXIT_FAILED, "the registry refused the import; nothing changed");
+  if (status != ERROR_SUCCESS) return Fail(err, EXIT_FAILED, Refusal("the import"));
   return Changed(err);
 }
 

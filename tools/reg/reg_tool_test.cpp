@@ -12,6 +12,8 @@
 
 #include "coredll/host.h"
 #include "coredll/registry.h"
+#include "coredll/test_hooks.h"
+#include "testing/full_disk.h"
 
 namespace {
 
@@ -317,6 +319,38 @@ TEST_F(RegToolTest, AChangeWhileATodayScreenRunsSaysWhenTheTickerSeesIt) {
   const Outcome alone = Run({"add", "HKLM\\Software\\T", "a", "REG_DWORD", "1"});
   EXPECT_EQ(alone.status, 0);
   EXPECT_EQ(alone.err, "");
+}
+
+// A registry on a full disk is read as it stands, and a change is refused saying why; once
+// space is free again every value is there, and the change is taken.
+TEST(RegToolOnAFullDisk, ReadsTheStoredValuesAndSaysWhyAChangeIsRefused) {
+  FullDisk disk(1024);
+  if (!disk.Mounted()) GTEST_SKIP() << "skipped: only root can mount the small file system the disk fills";
+  const std::string root = disk.Path() + "/device";
+  const auto run = [&](std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), {"--device-root", root});
+    std::ostringstream out, err;
+    const int status = RunRegTool(arguments, out, err);
+    CloseRegistry();  // as the program ends
+    return Outcome{status, out.str(), err.str()};
+  };
+  ASSERT_EQ(run({"add", "HKLM\\Software\\Full", "Symbol", "REG_SZ", "IBM"}).status, 0);
+  ASSERT_TRUE(disk.Fill());
+
+  const Outcome read = run({"query", "HKLM\\Software\\Full", "Symbol"});
+  EXPECT_EQ(read.status, 0) << read.err;
+  EXPECT_NE(read.out.find("\"Symbol\"=\"IBM\""), std::string::npos) << read.out;
+  const Outcome refused = run({"add", "HKLM\\Software\\Full", "Other", "REG_SZ", "X"});
+  EXPECT_NE(refused.status, 0);
+  for (const char* said : {"registry.db cannot be written (", "No space left on device", "); nothing changed"})
+    EXPECT_NE(refused.err.find(said), std::string::npos) << refused.err;
+
+  disk.Free();
+  EXPECT_EQ(run({"add", "HKLM\\Software\\Full", "Other", "REG_SZ", "X"}).status, 0);
+  const Outcome both = run({"query", "HKLM\\Software\\Full"});
+  EXPECT_NE(both.out.find("\"Symbol\"=\"IBM\""), std::string::npos) << both.out;
+  EXPECT_NE(both.out.find("\"Other\"=\"X\""), std::string::npos) << both.out;
+  SetDeviceRoot("");
 }
 
 }  // namespace

@@ -238,6 +238,13 @@ void CloseRegistry() {
   store.Close();
 }
 
+RegistryState CheckRegistry(std::string* problem) {
+  RegistryStore& store = RegistryStore::Get();
+  std::lock_guard guard(store.lock);
+  store.Open(false);
+  return store.State(problem);
+}
+
 LONG RunRegistryTransaction(const std::function<bool()>& writes) {
   RegistryStore& store = RegistryStore::Get();
   std::lock_guard guard(store.lock);

@@ -180,13 +180,16 @@ bool ReadOnly(const std::string& root, const std::string& database) {
   return ::access(database.c_str(), R_OK) == 0 && (!CanWrite(root) || !CanWrite(database));
 }
 
-int OpenDatabase(const std::string& database, bool readOnly, bool create, sqlite3** db) {
+// With `asItStands`, a log with nothing in it counts as none: a disk that is full or fails may
+// let a log be made but not the index SQLite reads it through.
+int OpenDatabase(const std::string& database, bool readOnly, bool create, bool asItStands, sqlite3** db) {
   const int flags = SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_URI;
   if (!readOnly)
     return sqlite3_open_v2(database.c_str(), db, flags | SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0),
                            nullptr);
   std::error_code error;
-  const bool logged = std::filesystem::exists(database + "-wal", error) && !HasLinkedCompanion(database);
+  const bool logged = std::filesystem::exists(database + "-wal", error) && !HasLinkedCompanion(database) &&
+                      !(asItStands && std::filesystem::file_size(database + "-wal", error) == 0 && !error);
   // The path as a file URI: every byte but letters, digits and "/-._~" percent-encoded.
   std::string uri = "file:";
   for (const unsigned char c : database) {
@@ -206,10 +209,11 @@ int OpenDatabase(const std::string& database, bool readOnly, bool create, sqlite
 // file can refuse a new connection for a moment ("database is locked") without the busy wait
 // applying, as when several programs start on one device root at once: the open is tried
 // again for as long as a write would wait. *db is left for the caller to close.
-int OpenPreparedDatabase(const std::string& database, bool readOnly, bool create, sqlite3** db) {
+int OpenPreparedDatabase(const std::string& database, bool readOnly, bool create, sqlite3** db,
+                         bool asItStands = false) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(BUSY_TIMEOUT_MILLISECONDS);
   for (;;) {
-    int code = OpenDatabase(database, readOnly, create, db);
+    int code = OpenDatabase(database, readOnly, create, asItStands, db);
     if (code == SQLITE_OK) code = PrepareDatabase(*db, readOnly);
     const int primary = code & 0xFF;
     if ((primary != SQLITE_BUSY && primary != SQLITE_LOCKED) || std::chrono::steady_clock::now() >= deadline)
@@ -225,17 +229,19 @@ bool SameFile(const std::string& path, const struct stat& before) {
   return stat(path.c_str(), &now) == 0 && now.st_ino == before.st_ino && now.st_dev == before.st_dev;
 }
 
+// SQLite's words for a failure, with the system's where it had one ("disk I/O error: No space
+// left on device").
+std::string DescribeFailure(sqlite3* db, int code) {
+  std::string why = db && sqlite3_errcode(db) != SQLITE_OK ? sqlite3_errmsg(db) : sqlite3_errstr(code);
+  if (const int system = db ? sqlite3_system_errno(db) : 0; system != 0)
+    why += std::string(": ") + std::strerror(system);
+  return why;
+}
+
 bool Execute(sqlite3* db, const char* sql) {
   if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK) return true;
   GLIMLINE_TRACE(TraceChannel::Registry, "%s failed: %s", sql, sqlite3_errmsg(db));
   return false;
-}
-
-// Commits the open transaction, or rolls it back when the commit fails.
-LONG CommitOrRollBack(sqlite3* db) {
-  if (Execute(db, "COMMIT")) return ERROR_SUCCESS;
-  Execute(db, "ROLLBACK");
-  return ERROR_ACCESS_DENIED;
 }
 
 // Calls visit for each component of a backslash-separated path (empty ones skipped) until
@@ -267,15 +273,18 @@ void CloseAtExit() {
 // (held writes, RunTransaction). Rolled back unless Commit succeeds.
 class WriteScope {
  public:
-  explicit WriteScope(RegistryStore& store) : db(store.db) {
+  explicit WriteScope(RegistryStore& store) : store(store), db(store.db) {
     assert(db != nullptr);
     if (store.heldGroup != 0 && !store.heldOpen && sqlite3_get_autocommit(db) != 0)
       store.heldOpen = Execute(db, "BEGIN IMMEDIATE");
     nested = sqlite3_get_autocommit(db) == 0;
     begun = Execute(db, nested ? "SAVEPOINT write" : "BEGIN IMMEDIATE");
+    if (!begun) store.NoteWriteFailure();
   }
   ~WriteScope() {
-    if (begun) Execute(db, nested ? "ROLLBACK TO write; RELEASE write" : "ROLLBACK");
+    if (!begun) return;
+    store.NoteWriteFailure();
+    Execute(db, nested ? "ROLLBACK TO write; RELEASE write" : "ROLLBACK");
   }
   WriteScope(const WriteScope&) = delete;
   WriteScope& operator=(const WriteScope&) = delete;
@@ -287,6 +296,7 @@ class WriteScope {
   }
 
  private:
+  RegistryStore& store;
   sqlite3* db;
   bool nested = false;
   bool begun = false;
@@ -355,14 +365,32 @@ bool RegistryStore::Open(bool forWrite) {
       if (wanted != path || movedAside) ++generation;
       db = opened;
       path = wanted;
+      NoteState(readOnly ? RegistryState::ReadOnly : RegistryState::Usable,
+                readOnly ? (linked ? "a link stands beside it" : "no permission to write it") : "");
       return true;
     }
+    const std::string why = DescribeFailure(opened, code);
     GLIMLINE_TRACE(TraceChannel::Registry, "cannot open %s%s: %s", wanted.c_str(), readOnly ? " to read" : "",
-                   opened && sqlite3_errcode(opened) != SQLITE_OK ? sqlite3_errmsg(opened) : sqlite3_errstr(code));
+                   why.c_str());
+    sqlite3_close_v2(opened);
+    opened = nullptr;
+    // A database that a full or failing disk keeps from being opened to be written is read
+    // alone, as it stands: nothing is written over it.
+    if (!readOnly && !IsDamaged(code) && ::access(wanted.c_str(), R_OK) == 0 &&
+        OpenPreparedDatabase(wanted, true, false, &opened, true) == SQLITE_OK) {
+      if (wanted != path) ++generation;
+      db = opened;
+      path = wanted;
+      NoteState(RegistryState::ReadOnly, why);
+      return true;
+    }
     sqlite3_close_v2(opened);
     if (lockFile >= 0) ::close(lockFile);
     lockFile = -1;
-    if (!IsDamaged(code) || readOnly) return false;
+    if (!IsDamaged(code) || readOnly) {
+      NoteState(RegistryState::Unreadable, why);
+      return false;
+    }
     // Another process may have moved it aside and started a new one meanwhile.
     if (SameFile(wanted, before)) MoveAside(wanted);
     movedAside = true;
@@ -475,10 +503,25 @@ LONG RegistryStore::CommitHeldWrites() {
   heldGroup = 0;
   if (!heldOpen) return ERROR_SUCCESS;
   heldOpen = false;
-  const LONG status = CommitOrRollBack(db);
-  // A save of many values reaches the database file at once, not only its log.
-  if (status == ERROR_SUCCESS) Checkpoint();
-  return status;
+  if (Execute(db, "COMMIT")) {
+    // A save of many values reaches the database file at once, not only its log.
+    Checkpoint();
+    return ERROR_SUCCESS;
+  }
+  NoteWriteFailure();
+  Execute(db, "ROLLBACK");
+  return ERROR_ACCESS_DENIED;
+}
+
+void RegistryStore::NoteState(RegistryState now, std::string problem) {
+  state = now;
+  stateProblem = std::move(problem);
+}
+
+void RegistryStore::NoteWriteFailure() {
+  const int code = sqlite3_errcode(db) & 0xFF;
+  if (code == SQLITE_FULL || code == SQLITE_IOERR || code == SQLITE_CANTOPEN)
+    NoteState(RegistryState::ReadOnly, DescribeFailure(db, code));
 }
 
 LONG RegistryStore::RunTransaction(const std::function<bool()>& writes) {

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "coredll/host.h"
 #include "coredll/registry.h"
 
 using KeyId = std::int64_t;
@@ -43,7 +44,16 @@ class RegistryStore {
   // replaced by its own copy or removed. Each of these is said on standard error. A database
   // the process can read but not write, or beside which a link stays, is opened to be read
   // alone: reads answer, writes fail with ERROR_ACCESS_DENIED.
+  // A database there that cannot be opened to be written (the disk is full or fails) is
+  // opened to be read alone as well; one that cannot be read at all is not opened. Either is
+  // noted for State, and nothing is written over it.
   bool Open(bool forWrite);
+  // How the database could be used when it was last opened or written, and why not (SQLite's
+  // words, "database or disk is full"); a write that failed for the disk notes it too.
+  RegistryState State(std::string* problem) const {
+    *problem = stateProblem;
+    return state;
+  }
   // Commits held writes, copies the log into the database file and closes it; the next call
   // opens it again.
   void Close();
@@ -83,6 +93,9 @@ class RegistryStore {
   friend class WriteScope;
   RegistryStore() = default;
   void TakeLock(const std::string& root, const std::string& database);
+  void NoteState(RegistryState now, std::string problem);
+  // After a failed statement of a write: a full or failing disk is noted.
+  void NoteWriteFailure();
   void Checkpoint();
 
   sqlite3* db = nullptr;
@@ -92,4 +105,6 @@ class RegistryStore {
   std::uint64_t heldGroup = 0;
   bool heldOpen = false;  // the transaction holding writes has begun
   bool linkSaid = false;  // a link beside the database that stays was said
+  RegistryState state = RegistryState::Usable;
+  std::string stateProblem;
 };

@@ -27,6 +27,14 @@ DEVICE_API std::string DevicePathToHostPath(const WCHAR* devicePath);
 // can read and write. Otherwise *problem says what is wrong.
 DEVICE_API bool CheckDeviceRoot(std::string* problem);
 
+// How the device root's registry can be used now: its database (if there is one) opened to be
+// read and written, to be read alone (the disk is full or fails, or it cannot be written
+// here), or not at all (it cannot be read). Then *problem says why in a few words, such as
+// "database or disk is full". A write that failed for the disk makes it ReadOnly. What is
+// stored is never written over with anything else for it.
+enum class RegistryState { Usable, ReadOnly, Unreadable };
+DEVICE_API RegistryState CheckRegistry(std::string* problem);
+
 // The mark of a Today screen running on the device root (today.lock there, held shared), from
 // construction to destruction. Other programs can tell from it that a running ticker uses the
 // root's registry.

@@ -1,6 +1,7 @@
 // A loopback HTTP server of another user (OWNER), for tests that run as root: a child process
 // that gives up root's rights before it listens on 127.0.0.1, then answers every connection
 // with PAGE and counts the connections it accepted. Port() is 0 when it could not be made.
+// With everyAddress it listens on 0.0.0.0, so that every address of the machine reaches it.
 #pragma once
 
 #include <arpa/inet.h>
@@ -22,7 +23,7 @@ class ForeignListener {
   static constexpr uid_t OWNER = 65534;
   static constexpr char PAGE[] = "HTTP/1.0 200 OK\r\nContent-Length: 26\r\n\r\n<wml>Last: 6.66 Chg: -6.66";
 
-  ForeignListener() {
+  explicit ForeignListener(bool everyAddress = false) {
     int ready[2], seen[2];
     if (pipe2(ready, O_CLOEXEC) != 0) return;
     if (pipe2(seen, O_CLOEXEC) != 0) {
@@ -31,7 +32,7 @@ class ForeignListener {
       return;
     }
     child = fork();
-    if (child == 0) Serve(ready[1], seen[1]);
+    if (child == 0) Serve(ready[1], seen[1], everyAddress);
     close(ready[1]);
     close(seen[1]);
     connections = seen[0];
@@ -91,11 +92,12 @@ class ForeignListener {
   }
 
   // The child: only calls that are safe between fork and exec in a process with threads.
-  [[noreturn]] static void Serve(int ready, int seen) {
+  [[noreturn]] static void Serve(int ready, int seen, bool everyAddress) {
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (setgroups(0, nullptr) != 0 || setgid(OWNER) != 0 || setuid(OWNER) != 0) _exit(1);
     const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address = Loopback(0);
+    if (everyAddress) address.sin_addr.s_addr = htonl(INADDR_ANY);
     socklen_t length = sizeof address;
     if (listener < 0 || bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
         listen(listener, 16) != 0 || getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
