@@ -27,25 +27,33 @@
 
 namespace {
 
-constexpr int FEED_ITEMS = 300;
-constexpr int ITEM_BYTES = 3490;  // 300 items make a feed of about 1 MB
-
+// A feed read into the model as a refresh reads it: decoded, parsed, and merged into a
+// category's headlines with their titles and stories made into text from their HTML. Arguments:
+// the items, the bytes of each (300 of 3,490 make a feed of about 1 MB, 100 of 1,000 a common
+// feed of 100 KB), and whether every title holds markup and references, so that each one the
+// merge looks at goes through the HTML parser too.
 void BM_ReadFeedIntoModel(benchmark::State& run) {
-  const QByteArray feed = MakeGeneratedFeed(FEED_ITEMS, ITEM_BYTES);
+  QByteArray feed = MakeGeneratedFeed(static_cast<int>(run.range(0)), static_cast<int>(run.range(1)));
+  if (run.range(2) != 0) feed.replace(": council", ": &lt;b&gt;council&lt;/b&gt; &amp;amp;");
   const QUrl address("https://wire.example/feed.xml");
   std::size_t shown = 0;
   for (auto _ : run) {
-    std::vector<FeedItem> items;
-    QString error;
-    if (!ReadFeed(feed, address, items, error)) run.SkipWithError("the feed was not read");
-    shown = MergeFeeds({&items}).size();
+    FeedReading reading = ReadFeed(feed, "application/rss+xml", address);
+    if (!reading.error.isEmpty()) run.SkipWithError("the feed was not read");
+    shown = MergeFeeds({&reading.items}).size();
   }
   if (shown == 0) run.SkipWithError("no headlines");
   run.counters["feed_bytes"] = static_cast<double>(feed.size());
   run.counters["headlines"] = static_cast<double>(shown);
   run.SetBytesProcessed(static_cast<std::int64_t>(run.iterations()) * feed.size());
 }
-BENCHMARK(BM_ReadFeedIntoModel)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadFeedIntoModel)
+    ->ArgNames({"items", "item_bytes", "markup_titles"})
+    ->Args({300, 3490, 0})
+    ->Args({300, 3490, 1})
+    ->Args({100, 1000, 0})
+    ->Args({100, 1000, 1})
+    ->Unit(benchmark::kMillisecond);
 
 double Seconds(const timespec& time) {
   return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_nsec) * 1e-9;
@@ -212,9 +220,9 @@ void BM_MergeCategoryOfManyFeeds(benchmark::State& run) {
   std::vector<std::vector<FeedItem>> feeds(count);
   std::vector<const std::vector<FeedItem>*> lists;
   for (int f = 0; f < count; ++f) {
-    QString error;
-    if (!ReadFeed(QByteArray::fromStdString(MakeNumberedFeed(f)), QUrl("https://wire.example/"), feeds[f], error))
-      run.SkipWithError("a feed was not read");
+    FeedReading reading = ReadFeed(QByteArray::fromStdString(MakeNumberedFeed(f)), {}, QUrl("https://wire.example/"));
+    if (!reading.error.isEmpty()) run.SkipWithError("a feed was not read");
+    feeds[f] = std::move(reading.items);
     lists.push_back(&feeds[f]);
   }
   std::size_t shown = 0;
@@ -237,12 +245,13 @@ struct CachedContent {
     options.cachePath = folder.filePath("services.sqlite");
     {
       ContentCache cache(options.cachePath);
-      cache.StoreAnswer({feed, "news", "world", MakeGeneratedFeed(FEED_ITEMS, ITEM_BYTES), now, {}, {}});
+      cache.StoreAnswer({feed, "news", "world", MakeGeneratedFeed(300, 3490), now, {}, {}, {}});
       cache.StoreAnswer({"http://127.0.0.1:9/chart/IBM",
                          "quote",
                          "IBM",
                          R"({"chart":{"result":[{"meta":{"regularMarketPrice":187.44,"chartPreviousClose":185.1}}]}})",
                          now,
+                         {},
                          {},
                          {}});
     }

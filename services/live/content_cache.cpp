@@ -17,6 +17,9 @@ constexpr const char* SCHEMA =
     " body BLOB NOT NULL, fetched INTEGER NOT NULL, etag BLOB NOT NULL, last_modified BLOB NOT NULL);"
     "CREATE TABLE IF NOT EXISTS places (query TEXT PRIMARY KEY, latitude REAL NOT NULL, longitude REAL NOT NULL,"
     " fetched INTEGER NOT NULL);";
+// Added to the answers of an earlier version's cache; in a newer one the column is there and
+// this fails, harmlessly.
+constexpr const char* ADD_CONTENT_TYPE = "ALTER TABLE answers ADD COLUMN content_type BLOB NOT NULL DEFAULT x''";
 
 // One prepared statement, its values bound by position from 1; every value from outside is
 // bound, never written into the SQL.
@@ -93,8 +96,10 @@ bool ContentCache::Open(const QString& path) {
   if (path.startsWith(u'/')) QDir().mkpath(QFileInfo(path).absolutePath());
   if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) ==
           SQLITE_OK &&
-      sqlite3_busy_timeout(db, 1000) == SQLITE_OK && Execute(JOURNAL) && Execute(SCHEMA))
+      sqlite3_busy_timeout(db, 1000) == SQLITE_OK && Execute(JOURNAL) && Execute(SCHEMA)) {
+    Execute(ADD_CONTENT_TYPE);
     return true;
+  }
   sqlite3_close(db);
   db = nullptr;
   return false;
@@ -105,15 +110,17 @@ bool ContentCache::Execute(const char* sql) { return sqlite3_exec(db, sql, nullp
 std::vector<StoredAnswer> ContentCache::LoadAnswers(std::int64_t since) {
   Statement(db, "DELETE FROM answers WHERE fetched < ?").Bind(since).Step();
   std::vector<StoredAnswer> answers;
-  Statement rows(db, "SELECT address, kind, subject, body, fetched, etag, last_modified FROM answers");
+  Statement rows(db, "SELECT address, kind, subject, body, fetched, etag, last_modified, content_type FROM answers");
   while (rows.Step())
-    answers.push_back(
-        {rows.Text(0), rows.Text(1), rows.Text(2), rows.Bytes(3), rows.Number(4), rows.Bytes(5), rows.Bytes(6)});
+    answers.push_back({rows.Text(0), rows.Text(1), rows.Text(2), rows.Bytes(3), rows.Number(4), rows.Bytes(5),
+                       rows.Bytes(6), rows.Bytes(7)});
   return answers;
 }
 
 void ContentCache::StoreAnswer(const StoredAnswer& answer) {
-  Statement(db, "INSERT OR REPLACE INTO answers VALUES (?, ?, ?, ?, ?, ?, ?)")
+  Statement(db,
+            "INSERT OR REPLACE INTO answers (address, kind, subject, body, fetched, etag, last_modified, content_type)"
+            " VALUES (?, ?, ?, ?, ?, ?, ?, ?)")
       .Bind(answer.address)
       .Bind(answer.kind)
       .Bind(answer.subject)
@@ -121,6 +128,7 @@ void ContentCache::StoreAnswer(const StoredAnswer& answer) {
       .Bind(answer.fetched)
       .Bind(answer.etag)
       .Bind(answer.lastModified)
+      .Bind(answer.contentType)
       .Step();
 }
 

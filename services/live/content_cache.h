@@ -20,6 +20,7 @@ struct StoredAnswer {
   std::int64_t fetched = 0;  // Unix seconds when it was last confirmed
   QByteArray etag;
   QByteArray lastModified;
+  QByteArray contentType;  // which may name the body's encoding
 };
 
 struct StoredPlace {

@@ -29,12 +29,12 @@ std::chrono::milliseconds Period(double seconds) {
 }
 
 // A feed's items as the merge takes them: newest first, each with its public story address.
-bool ReadFeedItems(const QByteArray& body, const QString& address, std::vector<FeedItem>& items, QString& error) {
+FeedReading ReadFeedItems(const QByteArray& body, const QByteArray& contentType, const QString& address) {
   const QUrl feed(address);
-  if (!ReadFeed(body, feed, items, error)) return false;
-  for (FeedItem& item : items) item.link = MakeStoryAddress(item.link, feed);
-  PutNewestFirst(items);
-  return true;
+  FeedReading reading = ReadFeed(body, contentType, feed);
+  for (FeedItem& item : reading.items) item.link = MakeStoryAddress(item.link, feed);
+  PutNewestFirst(reading.items);
+  return reading;
 }
 
 QString Encode(const std::string& value) {
@@ -67,6 +67,7 @@ class RefreshWork {
     std::vector<FeedItem> items;
     std::int64_t confirmed = 0;
     QByteArray etag, lastModified;
+    QString undeclared, repaired;  // how its last good answer was read (see FeedReading)
   };
 
   std::int64_t Now() const;
@@ -139,6 +140,8 @@ void RefreshWork::Restore() {
     const std::string address = answer.address.toStdString();
     store.DescribeUpstream(address, answer.kind.toStdString(), answer.subject.toStdString());
     store.RecordSuccess(address, answer.fetched, answer.fetched);
+    if (const auto feed = feeds.find(answer.address); answer.kind == u"news" && feed != feeds.end())
+      store.RecordReading(address, feed->second.undeclared.toStdString(), feed->second.repaired.toStdString());
   }
   for (int c = 0; c < FEED_CATEGORY_COUNT; ++c) PublishCategory(c);
 }
@@ -147,11 +150,13 @@ bool RefreshWork::RestoreAnswer(const StoredAnswer& answer) {
   const std::string subject = answer.subject.toStdString();
   if (answer.kind == u"news") {
     const auto found = feeds.find(answer.address);
-    std::vector<FeedItem> items;
-    QString error;
-    if (found == feeds.end() || !ReadFeedItems(answer.body, answer.address, items, error)) return false;
+    if (found == feeds.end()) return false;
+    FeedReading reading = ReadFeedItems(answer.body, answer.contentType, answer.address);
+    if (!reading.error.isEmpty()) return false;
     Feed& feed = found->second;
-    feed.items = std::move(items);
+    feed.items = std::move(reading.items);
+    feed.undeclared = reading.undeclared;
+    feed.repaired = reading.repaired;
     feed.confirmed = answer.fetched;
     feed.etag = answer.etag;
     feed.lastModified = answer.lastModified;
@@ -198,17 +203,19 @@ void RefreshWork::TakeFeed(const QString& address, const FetchResult& result) {
     cache.ConfirmAnswer(address, now);
     store.RecordSuccess(name, now, now);
   } else if (result.status == 200) {
-    std::vector<FeedItem> items;
-    QString error;
-    if (ReadFeedItems(result.body, address, items, error)) {
-      feed.items = std::move(items);
+    FeedReading reading = ReadFeedItems(result.body, result.contentType, address);
+    if (reading.error.isEmpty()) {
+      feed.items = std::move(reading.items);
       feed.confirmed = now;
       feed.etag = result.etag;
       feed.lastModified = result.lastModified;
-      cache.StoreAnswer({address, "news", {}, result.body, now, result.etag, result.lastModified});
+      cache.StoreAnswer({address, "news", {}, result.body, now, result.etag, result.lastModified, result.contentType});
+      feed.undeclared = reading.undeclared;
+      feed.repaired = reading.repaired;
       store.RecordSuccess(name, now, now);
+      store.RecordReading(name, feed.undeclared.toStdString(), feed.repaired.toStdString());
     } else {
-      store.RecordFailure(name, "feed: " + error.toStdString(), now);
+      store.RecordFailure(name, "feed: " + reading.error.toStdString(), now);
     }
   } else {
     store.RecordFailure(name, DescribeFailure(result), now);
@@ -259,7 +266,7 @@ void RefreshWork::TakeQuote(const std::string& symbol, const QString& address, c
       address, result, ReadQuoteAnswer,
       [&](const QuoteAnswer& answer, std::int64_t now) {
         store.PublishQuote(symbol, answer.figures, now);
-        cache.StoreAnswer({address, "quote", QString::fromStdString(symbol), result.body, now, {}, {}});
+        cache.StoreAnswer({address, "quote", QString::fromStdString(symbol), result.body, now, {}, {}, {}});
         return now;
       },
       [&] {
@@ -311,7 +318,7 @@ void RefreshWork::TakeForecast(const std::string& zip, const QString& address, c
       address, result, ReadTemperatureAnswer,
       [&](const TemperatureAnswer& answer, std::int64_t now) {
         store.PublishWeather(zip, answer.fahrenheit, now);
-        cache.StoreAnswer({address, "forecast", QString::fromStdString(zip), result.body, now, {}, {}});
+        cache.StoreAnswer({address, "forecast", QString::fromStdString(zip), result.body, now, {}, {}, {}});
         return now;
       },
       [] {});

@@ -48,7 +48,7 @@ TEST_F(LiveServicesTest, CategoryPagesOfBothServicesListTheirFeedsNewestFirstWit
   EXPECT_EQ(CutStory(2, Page(std::string(WORLD_PAGE) + "/2"), STAND_IN_STORY_END_SENTENCE),
             "Same story, same guid. https://courier.example/ferry ");
   EXPECT_EQ(CutStory(2, Page(std::string(WORLD_PAGE) + "/4"), STAND_IN_STORY_END_SENTENCE),
-            "Leaders meet in Tokyo. Prices 5 < 7, and < br/> is text. https://news.example/world/summit ");
+            "Leaders meet in Tokyo. Prices 5 < 7,\nand < br/> is text. https://news.example/world/summit ");
 
   // A story longer than the ticker reads is cut after a word and keeps its link at the end.
   for (const char* address : {"/guests/wap/wap/Movies/1", "/wmlabc/abcnewsdigest?cat=entertainment&index="}) {
@@ -152,5 +152,40 @@ TEST_F(LiveServicesTest, ContentAndPlacesSurviveARestartWithUpstreamsDown) {
   ASSERT_TRUE(WaitFor([&] { return HasFailed("/forecast?lat=*&lon=*"); }));
   EXPECT_EQ(upstream.Requests("/geo/10001"), 1);
   EXPECT_EQ(Status("/forecast?lat=*&lon=*").value("servedAgeSeconds").toInt(), 600);
+}
+// Feeds in another encoding than they declare, or named only by the HTTP charset, and one
+// that is not well-formed are read, and the status says how; after a restart with their
+// sources down they read the same from the cache.
+TEST_F(LiveServicesTest, FeedsReadAsReadersReadThemAndTheStatusSaysHow) {
+  upstream.SetFixture("/feeds/prix.xml", "charset_over_declaration.xml", "text/xml; charset=ISO-8859-15");
+  upstream.SetFixture("/feeds/zephyr.xml", "wrong_declaration.xml");
+  upstream.SetFixture("/feeds/qa.xml", "bare_ampersand.xml");
+  config.feeds = {QStringList{Feed("/feeds/prix.xml")}, QStringList{Feed("/feeds/zephyr.xml")},
+                  QStringList{Feed("/feeds/qa.xml")}};
+  const struct {
+    const char* page;
+    Titles titles;
+  } pages[] = {
+      {WORLD_PAGE, {"EUR 3 le kilo, ?ufs compris"}},
+      {"/guests/wap/wap/National", {"Caf\xE9 \"Le Z\xE9phyr\" rouvre ses portes apr\xE8s l'\xE9t\xE9"}},
+      {"/guests/wap/wap/Business", {"Q&A: the mayor answers", "Tickets & times"}},
+  };
+  const auto checkStatus = [&] {
+    EXPECT_TRUE(Status("/feeds/prix.xml").value("encoding").isNull());
+    EXPECT_TRUE(Status("/feeds/prix.xml").value("repaired").isNull());
+    EXPECT_EQ(Status("/feeds/zephyr.xml").value("encoding").toString(), "windows-1252 (detected, declared UTF-8)");
+    EXPECT_TRUE(Status("/feeds/qa.xml").value("repaired").toString().startsWith("line 4: "));
+  };
+  Start();
+  for (const auto& page : pages)
+    ASSERT_TRUE(WaitFor([&] { return ReadTitles(Page(page.page), 2) == page.titles; })) << Page(page.page);
+  checkStatus();
+  Stop();
+
+  for (const char* path : {"/feeds/prix.xml", "/feeds/zephyr.xml", "/feeds/qa.xml"})
+    upstream.Set(path, UpstreamStandIn::Reply(503, "down"));
+  Start();
+  for (const auto& page : pages) EXPECT_EQ(ReadTitles(Page(page.page), 2), page.titles);
+  checkStatus();
 }
 }  // namespace

@@ -19,6 +19,10 @@ QJsonValue MakeTime(std::int64_t unixSeconds) {
   return QDateTime::fromSecsSinceEpoch(unixSeconds, Qt::UTC).toString(Qt::ISODate);
 }
 
+QJsonValue MakeNote(const std::string& note) {
+  return note.empty() ? QJsonValue(QJsonValue::Null) : QJsonValue(QString::fromStdString(note));
+}
+
 }  // namespace
 
 void LiveStore::SetInterestHook(std::function<void(Interest, const std::string&)> hook) {
@@ -141,6 +145,14 @@ void LiveStore::RecordFailure(const std::string& address, const std::string& err
   found->second.lastErrorTime = now;
 }
 
+void LiveStore::RecordReading(const std::string& address, const std::string& encoding, const std::string& repaired) {
+  std::lock_guard guard(lock);
+  const auto found = upstreams.find(address);
+  if (found == upstreams.end()) return;
+  found->second.encoding = encoding;
+  found->second.repaired = repaired;
+}
+
 std::string LiveStore::DescribeStatus(std::int64_t now) {
   QJsonArray list;
   {
@@ -156,6 +168,8 @@ std::string LiveStore::DescribeStatus(std::int64_t now) {
                             ? QJsonValue(QJsonValue::Null)
                             : QJsonValue(QJsonObject{{"at", MakeTime(upstream.lastErrorTime)},
                                                      {"message", QString::fromStdString(upstream.lastError)}})},
+          {"encoding", MakeNote(upstream.encoding)},
+          {"repaired", MakeNote(upstream.repaired)},
           {"servedAgeSeconds", IsServed(upstream.served, now) ? QJsonValue(static_cast<qint64>(now - upstream.served))
                                                               : QJsonValue(QJsonValue::Null)},
       });

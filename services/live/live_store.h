@@ -48,11 +48,14 @@ class LiveStore {
   void RecordAttempt(const std::string& address, std::int64_t now);
   void RecordSuccess(const std::string& address, std::int64_t now, std::int64_t served);
   void RecordFailure(const std::string& address, const std::string& error, std::int64_t now);
+  // How a feed's last good answer was read: the encoding, where it was not the declared one,
+  // and the fault mended, where it was not well-formed; empty for neither.
+  void RecordReading(const std::string& address, const std::string& encoding, const std::string& repaired);
   std::string DescribeStatus(std::int64_t now);
 
  private:
   struct Upstream {
-    std::string kind, subject, lastError;
+    std::string kind, subject, lastError, encoding, repaired;
     std::int64_t lastAttempt = 0, lastSuccess = 0, lastErrorTime = 0, served = 0;
   };
   bool WantLocked(std::map<std::string, std::int64_t>& wanted, std::size_t limit, const std::string& key,

@@ -4,9 +4,10 @@
 
 #include <algorithm>
 #include <numeric>
+#include <unordered_set>
 
+#include "html_text.h"
 #include "line_budget.h"
-#include "page_text.h"
 #include "stable_hash.h"
 
 namespace {
@@ -43,6 +44,17 @@ class FeedCursor {
   std::size_t at = 0;
 };
 
+// The headline of an item: its title; else, if it has a link, the start of its story or the
+// link itself; empty for an item with neither title nor link.
+std::string MakeTitle(const FeedItem& item) {
+  std::string title = MakePageText(ConvertHtmlToText(item.title, TextForm::Line));
+  if (title.empty() && !item.link.isEmpty()) {
+    title = MakePageText(ConvertHtmlToText(item.content, TextForm::Line));
+    if (title.empty()) title = MakePageText(item.link);
+  }
+  return ShortenText(title, TITLE_LIMIT);
+}
+
 // True the first time an item's guid or id, and its link, are seen.
 bool IsFirstSeen(const FeedItem& item, QSet<QString>& seen) {
   if ((!item.id.isEmpty() && seen.contains(item.id)) || (!item.link.isEmpty() && seen.contains(item.link)))
@@ -55,8 +67,9 @@ bool IsFirstSeen(const FeedItem& item, QSet<QString>& seen) {
 // A positive number that stays with the item from refresh to refresh and from run to run,
 // different from the others of its list.
 int MakeId(const FeedItem& item, const std::vector<NewsItem>& taken) {
-  const QString& key = !item.id.isEmpty() ? item.id : !item.link.isEmpty() ? item.link : item.title;
-  const QByteArray bytes = key.toUtf8();
+  const QByteArray bytes = !item.id.isEmpty()     ? item.id.toUtf8()
+                           : !item.link.isEmpty() ? item.link.toUtf8()
+                                                  : item.title;
   int id = static_cast<int>(HashKeys(0, std::string_view(bytes.constData(), bytes.size())) % 0x7FFFFFFE) + 1;
   while (std::any_of(taken.begin(), taken.end(), [id](const NewsItem& other) { return other.id == id; }))
     id = id % 0x7FFFFFFE + 1;
@@ -81,6 +94,7 @@ std::vector<NewsItem> MergeFeeds(const std::vector<const std::vector<FeedItem>*>
   std::vector<NewsItem> headlines;
   std::vector<const FeedItem*> sources;
   QSet<QString> seen;
+  std::unordered_set<std::string> seenTitles;  // of the items with neither guid nor link
   while (!heap.empty()) {
     std::pop_heap(heap.begin(), heap.end(), isAfter);
     FeedCursor* cursor = heap.back();
@@ -91,8 +105,10 @@ std::vector<NewsItem> MergeFeeds(const std::vector<const std::vector<FeedItem>*>
     else
       std::push_heap(heap.begin(), heap.end(), isAfter);
     if (!IsFirstSeen(*item, seen)) continue;
-    std::string title = ShortenText(MakePageText(item->title), TITLE_LIMIT);
+    // The HTML of a title is read here, for the items the merge reaches alone.
+    std::string title = MakeTitle(*item);
     if (title.empty()) continue;
+    if (item->id.isEmpty() && item->link.isEmpty() && !seenTitles.insert(title).second) continue;
     headlines.push_back({std::move(title), {}, item->link.toStdString(), item->published, MakeId(*item, headlines)});
     if (CountShownHeadlines(headlines) < headlines.size()) {
       headlines.pop_back();
@@ -103,7 +119,8 @@ std::vector<NewsItem> MergeFeeds(const std::vector<const std::vector<FeedItem>*>
   // Only the stories of the headlines kept are converted, the costly part of reading a feed,
   // and of a long story only as much as a story page can show.
   for (std::size_t i = 0; i < headlines.size(); ++i)
-    headlines[i].story = MakePageText(ConvertHtmlToText(sources[i]->content));
+    headlines[i].story =
+        MakePageText(ConvertHtmlToText(sources[i]->content, TextForm::Paragraphs), TextForm::Paragraphs);
   return headlines;
 }
 

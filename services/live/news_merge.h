@@ -1,6 +1,8 @@
 // A news category's headlines from the items of its feeds: newest first (items without a time
 // after those with one, in their feeds' order), each item once (a guid, id or link seen
-// before drops it), as many as the ticker shows, all texts made into page text.
+// before drops it; an item with neither, a title seen before), as many as the ticker shows,
+// titles and stories made into page text as a browser shows their HTML (the stories with
+// their paragraphs). An item with neither title nor link is no headline.
 #pragma once
 
 #include <vector>

@@ -9,10 +9,9 @@
 namespace {
 
 std::vector<FeedItem> Read(const QByteArray& body) {
-  std::vector<FeedItem> items;
-  QString error;
-  EXPECT_TRUE(ReadFeed(body, QUrl("https://news.example/feed"), items, error)) << error.toStdString();
-  return items;
+  FeedReading reading = ReadFeed(body, {}, QUrl("https://news.example/feed"));
+  EXPECT_TRUE(reading.error.isEmpty()) << reading.error.toStdString();
+  return std::move(reading.items);
 }
 
 std::vector<std::string> Titles(const std::vector<NewsItem>& headlines) {
@@ -62,7 +61,7 @@ TEST(NewsMerge, FillsTheLinePastManyDuplicates) {
   std::vector<FeedItem> items;
   for (int i = 0; i < 1500; ++i) {
     FeedItem item;
-    item.title = QStringLiteral("Headline %1").arg(i);
+    item.title = "Headline " + QByteArray::number(i);
     item.id = i < 1200 ? QStringLiteral("repeated") : QStringLiteral("item-%1").arg(i);
     item.published = 1773100800 - i;
     items.push_back(item);
@@ -75,14 +74,30 @@ TEST(NewsMerge, FillsTheLinePastManyDuplicates) {
   EXPECT_EQ(headlines[2].title, "Headline 1201");
 }
 
-TEST(NewsMerge, LongTitlesAreShortenedAndItemsWithoutTitleLeftOut) {
+TEST(NewsMerge, LongTitlesAreShortenedAndTitlesAreTextAsABrowserShowsIt) {
   const QByteArray feed = "<rss><channel><item><title>" + QByteArray(300, 'w').replace(10, 1, " ") +
-                          "</title><link>https://x.example/1</link></item><item><title> </title>"
+                          "</title><link>https://x.example/1</link></item><item><title>&lt;b&gt;Bold&lt;/b&gt; "
+                          "&amp;amp; \xE2\x80\x9Cquoted\xE2\x80\x9D &lt;script&gt;x()&lt;/script&gt;</title>"
                           "<link>https://x.example/2</link></item></channel></rss>";
   const std::vector<FeedItem> items = Read(feed);
   const std::vector<NewsItem> headlines = MergeFeeds({&items});
-  ASSERT_EQ(headlines.size(), 1u);
-  EXPECT_EQ(headlines[0].title, std::string(10, 'w') + " ...");
+  EXPECT_EQ(Titles(headlines), (std::vector<std::string>{std::string(10, 'w') + " ...", "Bold & \"quoted\""}));
+}
+
+// A headline needs a title or a link: without a title it shows the start of its story, else
+// its link. Items without a link stay apart by their guid, else by their title.
+TEST(NewsMerge, HeadlinesWithoutTitleOrLink) {
+  const std::vector<FeedItem> radio = Read(ReadFixture("rss092.xml"));
+  const std::vector<FeedItem> notices = Read(ReadFixture("rss094.xml"));
+  std::vector<FeedItem> bare(1);
+  bare[0].link = "https://x.example/bare";
+  const std::vector<NewsItem> headlines = MergeFeeds({&radio, &notices, &bare});
+  EXPECT_EQ(Titles(headlines), (std::vector<std::string>{"Tonight: the harbour choir live from the quay.",
+                                                         "Weather at sea", "Market moves to the square", "Road closed",
+                                                         "Road closed", "Library hours", "https://x.example/bare"}));
+  EXPECT_EQ(headlines[3].link, "");
+  for (std::size_t i = 0; i < headlines.size(); ++i)
+    for (std::size_t j = 0; j < i; ++j) EXPECT_NE(headlines[i].id, headlines[j].id);
 }
 
 }  // namespace

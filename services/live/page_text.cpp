@@ -1,7 +1,8 @@
 #include "page_text.h"
 
-#include <QTextDocumentFragment>
+#include <QList>
 
+#include <algorithm>
 #include <string_view>
 
 namespace {
@@ -39,10 +40,15 @@ const char* PlainForm(char32_t c) {
 }
 
 // Characters that take no room: soft hyphens, zero-width spaces and joiners, byte order
-// marks, and the stand-ins for images that the HTML conversion leaves.
-bool IsInvisible(char32_t c) { return QChar::category(c) == QChar::Other_Format || c == U'\uFFFC' || c == U'\u00AD'; }
+// marks, and the stand-ins for objects.
+bool IsInvisible(char32_t c) {
+  return c >= 0x80 && (QChar::category(c) == QChar::Other_Format || c == U'\uFFFC' || c == U'\u00AD');
+}
 
-bool IsBlank(char32_t c) { return QChar::isSpace(c) || QChar::category(c) == QChar::Other_Control; }
+bool IsBlank(char32_t c) {
+  if (c < 0x80) return c <= 0x20 || c == 0x7F;
+  return QChar::isSpace(c) || QChar::category(c) == QChar::Other_Control;
+}
 
 bool CouldOpenTag(char c) {
   return c == '/' || c == '!' || c == '?' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
@@ -50,28 +56,29 @@ bool CouldOpenTag(char c) {
 
 }  // namespace
 
-QString ConvertHtmlToText(const QString& html) {
-  QString start = html;
-  if (html.size() > HTML_TEXT_LIMIT) {
-    const qsizetype tag = html.lastIndexOf(u'<', HTML_TEXT_LIMIT);
-    start.truncate(tag > 0 ? tag : HTML_TEXT_LIMIT);
-  }
-  if (!start.contains(u'<') && !start.contains(u'&')) return start;
-  return QTextDocumentFragment::fromHtml(start).toPlainText();
-}
-
-std::string MakePageText(const QString& text) {
+std::string MakePageText(const QString& text, TextForm form) {
   std::string page;
   page.reserve(text.size());
   bool blank = false;
-  for (char32_t c : text.normalized(QString::NormalizationForm_C).toUcs4()) {
+  int breaks = 0;
+  // Only a text with combining characters, which begin at U+0300, has anything to compose.
+  const bool composed = std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x300; });
+  for (char32_t c : (composed ? text : text.normalized(QString::NormalizationForm_C)).toUcs4()) {
+    if (c == U'\n' && form == TextForm::Paragraphs) {
+      breaks = page.empty() ? 0 : std::min(breaks + 1, 2);
+      continue;
+    }
     if (IsBlank(c)) {
       blank = !page.empty();
       continue;
     }
     if (IsInvisible(c)) continue;
-    if (blank) page += ' ';
+    if (breaks > 0)
+      page.append(static_cast<std::size_t>(breaks), '\n');
+    else if (blank)
+      page += ' ';
     blank = false;
+    breaks = 0;
     const char single = c <= 0xFF ? static_cast<char>(c) : '?';
     const std::string_view piece = PlainForm(c) ? std::string_view(PlainForm(c)) : std::string_view(&single, 1);
     if (!page.empty() && page.back() == '<' && CouldOpenTag(piece.front())) page += ' ';

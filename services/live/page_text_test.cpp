@@ -25,17 +25,11 @@ TEST(PageText, WritesTextInTheCodePageOfThePages) {
   for (const auto& c : cases) EXPECT_EQ(MakePageText(QString::fromUtf8(c.text)), c.page) << c.text;
 }
 
-TEST(PageText, KeepsWhatAReaderSeesOfHtml) {
-  const struct {
-    const char* html;
-    const char* page;
-  } cases[] = {
-      {"<p>One</p><p>Two &amp; three<img src=\"x.png\"></p><script>track()</script>", "One Two & three"},
-      {"Plain text without markup", "Plain text without markup"},
-      {"<ul><li>Ames</li><li>Brook</li></ul>&ldquo;Yes&rdquo;&nbsp;&hellip;", "Ames Brook \"Yes\" ..."},
-      {"<a href=\"https://x.example/\">link text</a> &lt;br/&gt;", "link text < br/>"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(MakePageText(ConvertHtmlToText(QString::fromUtf8(c.html))), c.page) << c.html;
+// A story's lines stay, at most one blank line between them; a title is one line.
+TEST(PageText, KeepsTheLinesOfAStory) {
+  const QString text = QStringLiteral("\n First\tline \n\n\n\nSecond\u00A0 line\n");
+  EXPECT_EQ(MakePageText(text, TextForm::Paragraphs), "First line\n\nSecond line");
+  EXPECT_EQ(MakePageText(text, TextForm::Line), "First line Second line");
 }
 
 }  // namespace

@@ -218,6 +218,7 @@ void UpstreamFetcher::TakeReply(const std::shared_ptr<Exchange>& exchange) {
     result.body = std::move(exchange->body);
     result.etag = reply->rawHeader("ETag");
     result.lastModified = reply->rawHeader("Last-Modified");
+    result.contentType = reply->rawHeader("Content-Type");
   } else {
     result.error = exchange->failure.isEmpty() ? reply->errorString() : exchange->failure;
   }

@@ -43,7 +43,8 @@ struct FetchResult {
   QByteArray body;
   QByteArray etag;
   QByteArray lastModified;
-  QString error;  // why no answer arrived whole; empty when one did, whatever its status
+  QByteArray contentType;  // the answer's Content-Type header
+  QString error;           // why no answer arrived whole; empty when one did, whatever its status
 };
 
 class UpstreamFetcher {
